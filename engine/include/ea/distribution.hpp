@@ -1,0 +1,246 @@
+#ifndef EA_DISTRIBUTION_HPP
+#define EA_DISTRIBUTION_HPP
+
+// The three ways of running a range action over the places of a candidate list: on the
+// calling thread, in one static chunk per worker, or as one short-lived task per place.
+//
+// A range action is any callable
+//     void(int first, int last, unsigned int* attempts, std::atomic<bool>& busy)
+// that fills the places first..last (both inclusive; the pair -1, -1 appends one
+// candidate), adds its tries to *attempts and, as its very last step, stores false into
+// busy. The threaded forms read a false flag as "this slot's range is done".
+//
+// An exception on a worker never ends the process: the worker keeps it and clears its
+// flag, the dispatching thread hands out nothing more, waits for and joins every worker,
+// and then rethrows the first exception on the calling thread, so that a threaded stage
+// fails the way the sequential one does. The same holds when a thread cannot be started
+// and when idle() itself throws.
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace EA {
+
+namespace distribution_detail {
+
+// Keeps the first exception raised during a threaded stage, whichever thread raised it.
+// Only the thread that wins the claim writes the stored exception, and the dispatching
+// thread reads it only after every worker has been joined, so no lock is needed.
+class FirstFailure {
+public:
+    void record(std::exception_ptr error) noexcept {
+        if (!claimed.exchange(true)) first = std::move(error);
+    }
+
+    bool happened() const noexcept { return claimed.load(); }
+
+    [[noreturn]] void rethrow() const { std::rethrow_exception(first); }
+
+private:
+    std::atomic<bool> claimed{false};
+    std::exception_ptr first;
+};
+
+// The busy flags, attempt counters and thread handles of one threaded stage, allocated
+// once per stage. Starting a task costs only std::thread's own allocation: the thread
+// runs a small lambda that refers back to this object, and the action is never copied
+// or wrapped.
+template <class Action>
+class WorkerSlots {
+public:
+    WorkerSlots(Action& action, int slot_count)
+        : action(action),
+          busy(static_cast<std::size_t>(slot_count)),
+          attempts(static_cast<std::size_t>(slot_count), 0u),
+          threads(static_cast<std::size_t>(slot_count)) {
+        // No thread exists yet, so the initial false needs no ordering.
+        for (auto& flag : busy) flag.store(false, std::memory_order_relaxed);
+    }
+
+    // Normally every thread has been joined by finish(); this only keeps a joinable
+    // handle from being destroyed (std::terminate) if a join itself ever failed.
+    ~WorkerSlots() {
+        for (auto& thread : threads)
+            if (thread.joinable()) thread.join();
+    }
+
+    WorkerSlots(const WorkerSlots&) = delete;
+    WorkerSlots& operator=(const WorkerSlots&) = delete;
+
+    // The lowest slot whose range is done (or that never had one), or -1.
+    int first_free() const noexcept {
+        for (std::size_t slot = 0; slot < busy.size(); ++slot)
+            if (!busy[slot].load()) return static_cast<int>(slot);
+        return -1;
+    }
+
+    bool failed() const noexcept { return failure.happened(); }
+
+    // Runs action(first, last, ...) on a new thread in the slot. The slot's previous
+    // thread has stored false already but may still be ending, so it is joined first.
+    void start(int slot_index, int first, int last) {
+        const auto slot = static_cast<std::size_t>(slot_index);
+        std::thread& handle = threads[slot];
+        if (handle.joinable()) handle.join();
+        busy[slot].store(true);
+        try {
+            handle = std::thread([this, slot, first, last]() noexcept { run_task(slot, first, last); });
+        } catch (...) {
+            // No thread will ever clear this flag; without this the wait would never end.
+            busy[slot].store(false);
+            throw;
+        }
+    }
+
+    // An exception on the dispatching thread (a thread that did not start, a failing
+    // idle or stop request). From here on the dispatching thread calls no user code.
+    void dispatcher_failed(std::exception_ptr error) noexcept {
+        failure.record(std::move(error));
+        dispatcher_down = true;
+    }
+
+    // Waits until every flag is false, joins every thread and adds the counters to
+    // total_attempts; then rethrows the first failure, if there was one. The counters
+    // are added on failure too, as the sequential form would have counted those tries.
+    template <class Idle>
+    void finish(Idle& idle, unsigned int& total_attempts) {
+        wait_for_all(idle);
+        for (auto& thread : threads)
+            if (thread.joinable()) thread.join();
+        for (const unsigned int count : attempts) total_attempts += count;
+        if (failure.happened()) failure.rethrow();
+    }
+
+private:
+    void run_task(std::size_t slot, int first, int last) noexcept {
+        try {
+            action(first, last, &attempts[slot], busy[slot]);
+        } catch (...) {
+            // Recorded before the flag is cleared: whoever sees this slot free also sees
+            // the failure, so the slot of a failed worker is never handed out again.
+            failure.record(std::current_exception());
+            busy[slot].store(false);
+        }
+    }
+
+    // Every flag is read in every pass; a range that ends while an earlier flag is being
+    // read is then seen in the next pass at the latest.
+    template <class Idle>
+    void wait_for_all(Idle& idle) {
+        for (;;) {
+            bool all_tasks_finished = true;
+            for (const auto& flag : busy)
+                if (flag.load()) all_tasks_finished = false;
+            if (all_tasks_finished) return;
+            if (dispatcher_down) {
+                // The workers may still need a long time; sleep rather than spin.
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                continue;
+            }
+            try {
+                idle();
+            } catch (...) {
+                dispatcher_failed(std::current_exception());
+            }
+        }
+    }
+
+    Action& action;
+    std::vector<std::atomic<bool>> busy;
+    std::vector<unsigned int> attempts;  // one per slot, read only after the joins
+    std::vector<std::thread> threads;
+    FirstFailure failure;
+    bool dispatcher_down = false;  // touched by the dispatching thread only
+};
+
+// A stage is always run with at least one slot, even if N_threads was changed to 0 or
+// below in the middle of a run.
+inline int slot_count_of(int N_threads) noexcept { return N_threads > 0 ? N_threads : 1; }
+
+}  // namespace distribution_detail
+
+// Appends up to N_add candidates, one call of the action each, on the calling thread.
+// The stop request is looked at before every call.
+template <class Action, class StopRequested>
+void run_sequentially(Action&& action, unsigned int N_add, unsigned int& total_attempts,
+                      StopRequested&& stop_requested) {
+    // Nobody waits on this flag; it exists because every range action clears one.
+    std::atomic<bool> dummy{false};
+    for (unsigned int i = 0; i < N_add && !stop_requested(); ++i) action(-1, -1, &total_attempts, dummy);
+}
+
+// Fills the places offset .. offset + N_add - 1 (already present in the list) with one
+// thread per slot, each running one contiguous chunk; the last slot takes whatever is
+// left. A static stage always fills all its places: no stop request is read.
+template <class Action, class Idle>
+void run_in_static_chunks(Action&& action, int offset, unsigned int N_add, int N_threads,
+                          unsigned int& total_attempts, Idle&& idle) {
+    const int slot_count = distribution_detail::slot_count_of(N_threads);
+    distribution_detail::WorkerSlots<std::remove_reference_t<Action>> slots(action, slot_count);
+    try {
+        // Signed 64-bit: an empty stage has its last place at offset - 1, which unsigned
+        // arithmetic would wrap round.
+        const long long last_place = static_cast<long long>(offset) + N_add - 1;
+        const long long pop_chunk = std::max<long long>(N_add / static_cast<unsigned int>(slot_count), 1);
+        long long x_index_start = offset;
+        for (int slot = 0; slot < slot_count && !slots.failed(); ++slot) {
+            const long long x_index_end =
+                slot == slot_count - 1 ? last_place : std::min(x_index_start + pop_chunk - 1, last_place);
+            if (x_index_start <= x_index_end)
+                slots.start(slot, static_cast<int>(x_index_start), static_cast<int>(x_index_end));
+            x_index_start = x_index_end + 1;
+        }
+    } catch (...) {
+        slots.dispatcher_failed(std::current_exception());
+    }
+    slots.finish(idle, total_attempts);
+}
+
+// Fills the places offset .. offset + N_add - 1 (already present in the list) in
+// increasing order, one task per place on a thread of its own, at most N_threads at a
+// time. A stop request ends the handing-out; places never handed out stay as they are.
+template <class Action, class Idle, class StopRequested>
+void run_one_task_per_place(Action&& action, int offset, unsigned int N_add, int N_threads,
+                            unsigned int& total_attempts, Idle&& idle, StopRequested&& stop_requested) {
+    distribution_detail::WorkerSlots<std::remove_reference_t<Action>> slots(
+        action, distribution_detail::slot_count_of(N_threads));
+    try {
+        unsigned int x_index = 0;
+        while (x_index < N_add && !stop_requested()) {
+            const int free_thread = slots.first_free();
+            // Looked at after the scan: a slot found free because its worker failed is
+            // then never used again.
+            if (slots.failed()) break;
+            if (free_thread < 0) {
+                idle();
+                continue;
+            }
+            const int place = static_cast<int>(static_cast<long long>(offset) + x_index);
+            slots.start(free_thread, place, place);
+            ++x_index;
+        }
+    } catch (...) {
+        slots.dispatcher_failed(std::current_exception());
+    }
+    slots.finish(idle, total_attempts);
+}
+
+// What the dispatching thread does between two looks at the busy flags: give the user's
+// refresh a chance, then sleep. sleep_for resumes after a signal for the time that is
+// left. A delay of 0 or below returns at once, so the waiting loops spin.
+inline void idle_wait(const std::function<void()>& custom_refresh, long idle_delay_us) {
+    if (custom_refresh) custom_refresh();
+    if (idle_delay_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(idle_delay_us));
+}
+
+}  // namespace EA
+
+#endif
