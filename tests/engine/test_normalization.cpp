@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <ea/normalization.hpp>
+
+namespace {
+
+using Rows = std::vector<std::vector<double>>;
+
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+EA::Matrix matrix(const Rows& rows) {
+    EA::Matrix m;
+    m = rows;
+    return m;
+}
+
+std::vector<double> row_of(const EA::Matrix& m, unsigned int r) {
+    std::vector<double> row;
+    m.get_row(r, row);
+    return row;
+}
+
+TEST(IndexOfMin, LowestPositionOfTheSmallest) {
+    EXPECT_EQ(EA::index_of_min(std::vector<double>{}), 0u);
+    EXPECT_EQ(EA::index_of_min(std::vector<double>{2}), 0u);
+    EXPECT_EQ(EA::index_of_min(std::vector<double>{3, 1, 1}), 1u);
+    EXPECT_EQ(EA::index_of_min(std::vector<double>{5, 4, 4, 3, 3}), 3u);
+    EXPECT_EQ(EA::index_of_min(std::vector<unsigned int>{2, 0, 7, 0}), 1u);
+    // Nothing is smaller than NaN, and NaN is never smaller than anything.
+    EXPECT_EQ(EA::index_of_min(std::vector<double>{nan, 1}), 0u);
+    EXPECT_EQ(EA::index_of_min(std::vector<double>{1, nan, 0}), 2u);
+}
+
+class Scalarize : public ::testing::Test {
+protected:
+    EA::Matrix extreme_objectives;
+    std::vector<double> scalarized_objectives_min;
+
+    void scalarize(const Rows& zb) {
+        EA::scalarize_objectives(matrix(zb), extreme_objectives, scalarized_objectives_min);
+    }
+};
+
+// Axis 0 scores 4e10, 2, 1e10 and takes (2, 0); axis 1 scores 4, 2e10, 1e10 and takes (0, 4).
+TEST_F(Scalarize, FreshMemoryTakesTheBestRowPerAxis) {
+    extreme_objectives = matrix({{9, 9, 9}, {9, 9, 9}, {9, 9, 9}});
+    scalarize({{0, 4}, {2, 0}, {1, 1}});
+    ASSERT_EQ(extreme_objectives.get_n_rows(), 2u);
+    ASSERT_EQ(extreme_objectives.get_n_cols(), 2u);
+    EXPECT_EQ(row_of(extreme_objectives, 0), (std::vector<double>{2, 0}));
+    EXPECT_EQ(row_of(extreme_objectives, 1), (std::vector<double>{0, 4}));
+    EXPECT_EQ(scalarized_objectives_min, (std::vector<double>{2, 4}));
+
+    std::vector<double> intercepts;
+    EA::build_hyperplane_intercepts(extreme_objectives, intercepts);
+    EXPECT_EQ(intercepts, (std::vector<double>{2, 4}));
+}
+
+TEST_F(Scalarize, MemoryChangesOnlyOnStrictImprovement) {
+    scalarize({{0, 4}, {2, 0}, {1, 1}});
+    // Axis 0 improves to 1 with (1, 0); axis 1's best is (1e-10, 4), exactly as good as the stored 4.
+    scalarize({{1e-10, 4}, {1, 0}});
+    EXPECT_EQ(row_of(extreme_objectives, 0), (std::vector<double>{1, 0}));
+    EXPECT_EQ(row_of(extreme_objectives, 1), (std::vector<double>{0, 4}));
+    EXPECT_EQ(scalarized_objectives_min, (std::vector<double>{1, 4}));
+}
+
+TEST_F(Scalarize, NaNQuotientIsIgnored) {
+    scalarize({{0, nan}, {3, 0}});
+    EXPECT_EQ(scalarized_objectives_min, (std::vector<double>{0, 0}));
+    EXPECT_EQ(extreme_objectives(0, 0), 0.0);
+    EXPECT_TRUE(std::isnan(extreme_objectives(0, 1)));
+    EXPECT_EQ(extreme_objectives(1, 0), 0.0);
+}
+
+TEST_F(Scalarize, AxisWithoutFiniteValueKeepsTheZeroRow) {
+    scalarize({{inf, inf}});
+    EXPECT_EQ(row_of(extreme_objectives, 0), (std::vector<double>{0, 0}));
+    EXPECT_EQ(row_of(extreme_objectives, 1), (std::vector<double>{0, 0}));
+    EXPECT_EQ(scalarized_objectives_min, (std::vector<double>{inf, inf}));
+}
+
+TEST(HyperplaneIntercepts, BuiltOnTheTransposeOfTheExtremePoints) {
+    std::vector<double> xinv(5, 7.0);
+    EA::build_hyperplane_intercepts(matrix({{1, 0.5}, {0, 2}}), xinv);
+    EXPECT_EQ(xinv, (std::vector<double>{1, 4}));  // (4/3, 2) on the rows themselves
+
+    EA::build_hyperplane_intercepts(matrix({{1, 0, 0}, {0, 2, 0}, {0, 0, 3}}), xinv);
+    EXPECT_EQ(xinv, (std::vector<double>{1, 2, 3}));
+}
+
+// Column c of the transpose is extreme point c, so sum over c of E(c, r) / xinv[c] is 1 for every r.
+TEST(HyperplaneIntercepts, SolveTheTransposedSystem) {
+    const EA::Matrix extremes = matrix({{4, 1, 0.5}, {1, 3, 1}, {0.5, 0.25, 2}});
+    std::vector<double> xinv;
+    EA::build_hyperplane_intercepts(extremes, xinv);
+    ASSERT_EQ(xinv.size(), 3u);
+    for (unsigned int r = 0; r < 3; ++r) {
+        double sum = 0.0;
+        for (unsigned int c = 0; c < 3; ++c) sum += extremes(c, r) / xinv[c];
+        EXPECT_NEAR(sum, 1.0, 1e-12) << "row " << r;
+    }
+}
+
+TEST(HyperplaneIntercepts, ZeroPivotRaisesNoError) {
+    std::vector<double> xinv;
+    EA::build_hyperplane_intercepts(matrix({{1, 2}, {1, 2}}), xinv);
+    ASSERT_EQ(xinv.size(), 2u);
+    EXPECT_EQ(xinv[0], 0.0);
+    EXPECT_FALSE(std::signbit(xinv[0]));
+    EXPECT_EQ(xinv[1], 0.0);
+    EXPECT_TRUE(std::signbit(xinv[1]));
+}
+
+TEST(InterceptsAreUsable, FiniteAndAboveTheThreshold) {
+    EXPECT_TRUE(EA::intercepts_are_usable({1, 2}));
+    EXPECT_TRUE(EA::intercepts_are_usable({2e-6}));
+    EXPECT_FALSE(EA::intercepts_are_usable({}));
+    EXPECT_FALSE(EA::intercepts_are_usable({1, 1e-6}));
+    EXPECT_FALSE(EA::intercepts_are_usable({0.0, 1}));
+    EXPECT_FALSE(EA::intercepts_are_usable({1, -0.0}));
+    EXPECT_FALSE(EA::intercepts_are_usable({1, -1}));
+    EXPECT_FALSE(EA::intercepts_are_usable({inf, 1}));
+    EXPECT_FALSE(EA::intercepts_are_usable({1, nan}));
+}
+
+struct NadirCase {
+    const char* name;
+    Rows zb;
+    std::vector<unsigned int> first_front;
+    std::vector<double> expected;
+};
+
+class NadirIntercepts : public ::testing::TestWithParam<NadirCase> {};
+
+TEST_P(NadirIntercepts, PerAxis) {
+    const NadirCase& c = GetParam();
+    EXPECT_EQ(EA::nadir_intercepts(matrix(c.zb), c.first_front), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NadirIntercepts,
+    ::testing::Values(NadirCase{"FirstFront", {{1, 0}, {0, 3}, {5, 6}}, {0, 1}, {1, 3}},
+                      NadirCase{"AllRowsWhereTheFrontIsFlat", {{1, 0}, {0, 1e-6}, {5, 6}}, {0, 1}, {1, 6}},
+                      NadirCase{"OneWhereEverythingIsFlat", {{2, 0}, {0, 1e-7}, {5, 0}}, {0, 1}, {2, 1}},
+                      NadirCase{"NaNAndInfinityNeverCount", {{nan, inf}, {0.5, nan}, {9, 4}}, {0, 1}, {0.5, 4}},
+                      NadirCase{"EmptyFront", {{1, 2}, {3, 0}}, {}, {3, 2}}),
+    [](const ::testing::TestParamInfo<NadirCase>& info) { return std::string(info.param.name); });
+
+// Equal extreme rows flatten the hyperplane; the nadir of the first front stands in for it.
+TEST(NadirIntercepts, ReplaceADegenerateHyperplane) {
+    const EA::Matrix zb = matrix({{1, 2}, {4, 4}});
+    EA::Matrix extremes;
+    std::vector<double> minima;
+    EA::scalarize_objectives(zb, extremes, minima);
+    ASSERT_EQ(row_of(extremes, 0), row_of(extremes, 1));
+
+    std::vector<double> intercepts;
+    EA::build_hyperplane_intercepts(extremes, intercepts);
+    EXPECT_FALSE(EA::intercepts_are_usable(intercepts));
+
+    const std::vector<double> nadir = EA::nadir_intercepts(zb, {0});
+    EXPECT_EQ(nadir, (std::vector<double>{1, 2}));
+    EXPECT_TRUE(EA::intercepts_are_usable(nadir));
+}
+
+struct NormalizeCase {
+    const char* name;
+    std::vector<double> intercepts;
+    Rows expected;
+};
+
+class NormalizeObjectives : public ::testing::TestWithParam<NormalizeCase> {};
+
+TEST_P(NormalizeObjectives, DividesByTheIntercepts) {
+    const NormalizeCase& c = GetParam();
+    const EA::Matrix norm = EA::normalize_objectives(matrix({{1, 4}, {2, 0}}), c.intercepts);
+    ASSERT_EQ(norm.get_n_rows(), 2u);
+    ASSERT_EQ(norm.get_n_cols(), c.intercepts.size());
+    for (unsigned int r = 0; r < 2; ++r) EXPECT_EQ(row_of(norm, r), c.expected[r]) << "row " << r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NormalizeObjectives,
+    ::testing::Values(NormalizeCase{"AsManyAsColumns", {2, 4}, {{0.5, 1}, {1, 0}}},
+                      NormalizeCase{"MoreInterceptsThanColumns", {2, 4, 8}, {{0.5, 1, 0}, {1, 0, 0}}},
+                      NormalizeCase{"FewerInterceptsThanColumns", {0.5}, {{2}, {4}}}),
+    [](const ::testing::TestParamInfo<NormalizeCase>& info) { return std::string(info.param.name); });
+
+TEST(NormalizeObjectives, ZeroInterceptPassesInfinityAndNaNThrough) {
+    const EA::Matrix norm = EA::normalize_objectives(matrix({{1, 0}}), {0.0, 0.0});
+    EXPECT_EQ(norm(0, 0), inf);
+    EXPECT_TRUE(std::isnan(norm(0, 1)));
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <ea/reference_directions.hpp>
+
+namespace {
+
+using Rows = std::vector<std::vector<double>>;
+
+TEST(ReferenceDirections, NumberOfDirections) {
+    EXPECT_EQ(EA::get_number_reference_vectors(3, 12), 91);
+    EXPECT_EQ(EA::get_number_reference_vectors(2, 2), 3);
+    EXPECT_EQ(EA::get_number_reference_vectors(3, 2), 6);
+    EXPECT_EQ(EA::get_number_reference_vectors(1, 9), 1);
+    EXPECT_EQ(EA::get_number_reference_vectors(5, 0), 1);
+}
+
+struct OrderCase {
+    const char* name;
+    int dept;
+    int N_division;
+    Rows expected;
+};
+
+class IntegerReferenceVectors : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(IntegerReferenceVectors, RowsInEnumerationOrder) {
+    const OrderCase& c = GetParam();
+    EXPECT_EQ(EA::generate_integerReferenceVectors(c.dept, c.N_division), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IntegerReferenceVectors,
+    ::testing::Values(OrderCase{"OneDimension", 1, 7, {{7}}},
+                      OrderCase{"NoDivisions", 2, 0, {{0, 0}}},
+                      OrderCase{"TwoDimensions", 2, 3, {{0, 3}, {1, 2}, {2, 1}, {3, 0}}},
+                      OrderCase{"ThreeDimensions", 3, 2, {{0, 0, 2}, {0, 1, 1}, {0, 2, 0}, {1, 0, 1}, {1, 1, 0}, {2, 0, 0}}},
+                      OrderCase{"NegativeDivisionsInOneDimension", 1, -2, {{-2}}},
+                      OrderCase{"NegativeDivisions", 3, -1, {}}),
+    [](const ::testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+
+// Every composition exactly once, in strictly ascending lexicographic order, as many as counted.
+TEST(IntegerReferenceVectors, AllCompositionsInAscendingOrder) {
+    for (int dept = 1; dept <= 5; ++dept) {
+        for (int divisions = 0; divisions <= 6; ++divisions) {
+            SCOPED_TRACE("dept " + std::to_string(dept) + ", divisions " + std::to_string(divisions));
+            const Rows rows = EA::generate_integerReferenceVectors(dept, divisions);
+            ASSERT_EQ(static_cast<int>(rows.size()), EA::get_number_reference_vectors(dept, divisions));
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                ASSERT_EQ(rows[r].size(), static_cast<std::size_t>(dept));
+                EXPECT_EQ(std::accumulate(rows[r].begin(), rows[r].end(), 0.0), divisions);
+                for (double v : rows[r]) EXPECT_GE(v, 0.0);
+                if (r > 0) {
+                    EXPECT_LT(rows[r - 1], rows[r]);
+                }
+            }
+        }
+    }
+}
+
+TEST(IntegerReferenceVectors, NonPositiveDeptIsAnError) {
+    for (int dept : {0, -1}) {
+        try {
+            EA::generate_integerReferenceVectors(dept, 4);
+            ADD_FAILURE() << "no error for dept " << dept;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "wrong vector dept!");
+        }
+    }
+    EXPECT_THROW(EA::generate_referenceVectors(0, 4), std::runtime_error);
+}
+
+TEST(ReferenceVectors, ScaledToTheUnitSimplex) {
+    const EA::Matrix m = EA::generate_referenceVectors(2, 2);
+    ASSERT_EQ(m.get_n_rows(), 3u);
+    ASSERT_EQ(m.get_n_cols(), 2u);
+    const Rows expected{{0, 1}, {0.5, 0.5}, {1, 0}};
+    for (unsigned int r = 0; r < 3; ++r) {
+        EXPECT_EQ(m(r, 0), expected[r][0]) << "row " << r;
+        EXPECT_EQ(m(r, 1), expected[r][1]) << "row " << r;
+    }
+
+    const EA::Matrix m3 = EA::generate_referenceVectors(3, 4);
+    ASSERT_EQ(m3.get_n_rows(), 15u);
+    ASSERT_EQ(m3.get_n_cols(), 3u);
+    EXPECT_EQ(m3(1, 1), 0.25);
+    EXPECT_EQ(m3(1, 2), 0.75);
+    for (unsigned int r = 0; r < m3.get_n_rows(); ++r) EXPECT_DOUBLE_EQ(m3(r, 0) + m3(r, 1) + m3(r, 2), 1.0);
+}
+
+}  // namespace
