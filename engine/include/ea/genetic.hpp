@@ -6,20 +6,31 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iostream>
+#include <limits>
 #include <mutex>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "chronometer.hpp"
+#include "distribution.hpp"
 #include "matrix.hpp"
+#include "niching.hpp"
+#include "normalization.hpp"
+#include "pareto.hpp"
 #include "random.hpp"
 #include "records.hpp"
+#include "reference_directions.hpp"
+#include "single_objective.hpp"
 
 namespace EA {
 
+// The solver. Configure it through its public settings and callback slots, then call solve()
+// (or solve_init() followed by solve_next_generation() in a loop of your own).
 template <typename GeneType, typename MiddleCostType>
 class Genetic {
 public:
@@ -96,6 +107,63 @@ public:
         seed_from_64_bits(rng, seed);
     }
 
+    StopReason solve() {
+        StopReason stop = StopReason::Undefined;
+        solve_init();
+        while (stop == StopReason::Undefined) stop = solve_next_generation();
+        show_stop_reason(stop);
+        return stop;
+    }
+
+    void solve_init() {
+        check_settings();
+        average_stall_count = 0;
+        best_stall_count = 0;
+        generation_step = -1;
+        if (verbose) print_start_banner();
+
+        Chronometer timer;
+        timer.tic();
+        thisGenerationType generation0;
+        init_population(generation0);
+        generation_step = 0;
+        finalize_objectives(generation0);
+        if (!is_single_objective()) {
+            calculate_N_robj(generation0);
+            if (reference_vector_divisions == 0) choose_reference_vector_divisions();
+        }
+        rank_population(generation0);
+        finalize_generation(generation0);
+        if (!is_single_objective()) {
+            update_ideal_objectives(generation0, true);
+            extreme_objectives.clear();
+            scalarized_objectives_min.clear();
+        }
+        generation0.exe_time = timer.toc();
+        record_generation(generation0);
+        last_generation = std::move(generation0);
+    }
+
+    StopReason solve_next_generation() {
+        Chronometer timer;
+        timer.tic();
+        ++generation_step;
+        thisGenerationType new_generation;
+        transfer(new_generation);
+        crossover_and_mutation(new_generation);
+        finalize_objectives(new_generation);
+        rank_population(new_generation);
+        thisGenerationType selected_generation;
+        select_population(new_generation, selected_generation);
+        new_generation = std::move(selected_generation);
+        rank_population(new_generation);
+        finalize_generation(new_generation);
+        new_generation.exe_time = timer.toc();
+        record_generation(new_generation);
+        last_generation = std::move(new_generation);
+        return stop_critera();
+    }
+
     std::string stop_reason_to_string(StopReason stop) {
         switch (stop) {
             case StopReason::MaxGenerations: return "Maximum generation reached";
@@ -105,6 +173,18 @@ public:
             default: return "Unknown reason";
         }
     }
+
+    void calculate_N_robj(const thisGenerationType& g) {
+        if (g.chromosomes.empty()) throw std::runtime_error("Code should not reach here. A87946516564");
+        N_robj = static_cast<unsigned int>(reduced_objectives(g.chromosomes[0]).size());
+        if (N_robj == 0) throw std::runtime_error("Number of the reduced objective is zero");
+    }
+
+    int get_number_reference_vectors(int N_objectives, int N_divisions) {
+        return EA::get_number_reference_vectors(N_objectives, N_divisions);
+    }
+
+    Matrix get_reference_vectors() { return reference_vectors; }
 
     static double default_shrink_scale(int n_generation, const Random01& rnd01) {
         double scale = (n_generation <= 5) ? 1.0 : 1.0 / std::sqrt(n_generation - 4.0);
@@ -116,6 +196,10 @@ public:
     }
 
 protected:
+    using RangeAction = void (Genetic::*)(thisGenerationType*, int, int, unsigned int*, std::atomic<bool>&);
+
+    // ---- random source, modes and settings -------------------------------------------------
+
     double random01() { return locked_uniform01(rng, unif_dist); }
 
     bool is_single_objective() {
@@ -178,9 +262,515 @@ protected:
         }
     }
 
+    // ---- stages of the generation loop -----------------------------------------------------
+
+    void rank_population(thisGenerationType& gen) {
+        if (user_request_stop) return;
+        if (is_single_objective())
+            rank_population_SO(gen);
+        else
+            rank_population_MO(gen);
+    }
+
+    void select_population(const thisGenerationType& g, thisGenerationType& g2) {
+        if (user_request_stop) return;
+        if (is_single_objective())
+            select_population_SO(g, g2);
+        else
+            select_population_MO(g, g2);
+    }
+
+    void transfer(thisGenerationType& new_generation) {
+        if (user_request_stop) return;
+        auto& carried = new_generation.chromosomes;
+        if (!is_interactive()) {
+            carried.insert(carried.end(), last_generation.chromosomes.begin(), last_generation.chromosomes.end());
+            return;
+        }
+        // More elites than ranked members would read past the ranking; the breeding step
+        // would reject this elite_count a moment later with the same message.
+        if (elite_count > 0 && std::size_t(elite_count) > ranked_member_count(last_generation))
+            throw std::runtime_error("In IGA mode, elite fraction + crossover fraction must be equal to 1.0 !");
+        for (int i = 0; i < elite_count; ++i)
+            carried.push_back(last_generation.chromosomes[last_generation.sorted_indices[i]]);
+    }
+
+    void finalize_objectives(thisGenerationType& g) {
+        if (user_request_stop) return;
+        switch (problem_mode) {
+            case GA_MODE::SOGA:
+                for (auto& X : g.chromosomes) X.total_cost = calculate_SO_total_fitness(X);
+                return;
+            case GA_MODE::IGA: calculate_IGA_total_fitness(g); return;
+            case GA_MODE::NSGA_III:
+                for (auto& X : g.chromosomes) X.objectives = calculate_MO_objectives(X);
+                return;
+        }
+        throw std::runtime_error("Code should not reach here!");
+    }
+
+    void finalize_generation(thisGenerationType& new_generation) {
+        if (user_request_stop || !is_single_objective()) return;
+        auto& members = new_generation.chromosomes;
+        if (members.empty()) return;
+        double best = members[0].total_cost;
+        double sum = 0.0;
+        new_generation.best_chromosome_index = 0;
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            sum += members[i].total_cost;
+            // <= names the later of equal costs; a NaN cost never replaces the best.
+            if (members[i].total_cost <= best) {
+                best = members[i].total_cost;
+                new_generation.best_chromosome_index = static_cast<int>(i);
+            }
+        }
+        new_generation.best_total_cost = best;
+        new_generation.average_cost = sum / static_cast<double>(members.size());
+    }
+
+    void report_generation(const thisGenerationType& new_generation) {
+        if (is_single_objective())
+            SO_report_generation(generation_step, new_generation,
+                                 new_generation.chromosomes[new_generation.best_chromosome_index].genes);
+        else
+            MO_report_generation(generation_step, new_generation, new_generation.fronts[0]);
+    }
+
+    StopReason stop_critera() {
+        if (generation_step < 2 && !user_request_stop) return StopReason::Undefined;
+        // Fewer than two summaries (a stop before generation 1 was recorded) leave nothing to compare.
+        if (is_single_objective() && generations_so_abs.size() >= 2) {
+            const thisGenSOAbs& g1 = generations_so_abs[generations_so_abs.size() - 2];
+            const thisGenSOAbs& g2 = generations_so_abs.back();
+            // A NaN difference fails the strict test and so resets the counter.
+            best_stall_count = std::abs(g2.best_total_cost - g1.best_total_cost) < tol_stall_best
+                                   ? best_stall_count + 1
+                                   : 0;
+            average_stall_count = std::abs(g2.average_cost - g1.average_cost) < tol_stall_average
+                                      ? average_stall_count + 1
+                                      : 0;
+        }
+        if (generation_step >= generation_max) return StopReason::MaxGenerations;
+        if (average_stall_count >= average_stall_max) return StopReason::StallAverage;
+        if (best_stall_count >= best_stall_max) return StopReason::StallBest;
+        if (user_request_stop) return StopReason::UserRequest;
+        return StopReason::Undefined;
+    }
+
+    void show_stop_reason(StopReason stop) {
+        if (!verbose) return;
+        std::cout << "Stop criteria: " << stop_reason_to_string(stop) << "\n" << banner() << "\n";
+    }
+
+    // ---- single-objective ranking and selection --------------------------------------------
+
+    void rank_population_SO(thisGenerationType& gen) {
+        const int N = static_cast<int>(gen.chromosomes.size());
+        gen.sorted_indices.clear();
+        gen.sorted_indices.reserve(N);
+        for (int i = 0; i < N; ++i) gen.sorted_indices.push_back(i);
+        if (use_quick_sort)
+            quicksort_indices_SO(gen.sorted_indices, gen, 0, N - 1);
+        else
+            EA::sort_indices_unstable(gen.sorted_indices, cost_of(gen));
+        generate_selection_chance(gen, EA::ranks_from_sorted(gen.sorted_indices));
+    }
+
+    void quicksort_indices_SO(std::vector<int>& array_indices, const thisGenerationType& gen, int left, int right) {
+        EA::quicksort_indices_SO(array_indices, cost_of(gen), left, right);
+    }
+
+    void generate_selection_chance(thisGenerationType& gen, const std::vector<int>& rank) {
+        EA::generate_selection_chance(rank, gen.selection_chance_cumulative);
+    }
+
+    int select_parent(const thisGenerationType& g) {
+        const int position = EA::roulette_index(g.selection_chance_cumulative, random01());
+        return std::min(position, static_cast<int>(g.chromosomes.size()));
+    }
+
+    void select_population_SO(const thisGenerationType& g, thisGenerationType& g2) {
+        if (generation_step <= 0) {
+            g2 = g;
+            return;
+        }
+        const int n_draws = static_cast<int>(population) - elite_count;
+        const std::vector<int> chosen = EA::select_survivor_indices(
+            g.sorted_indices, g.chromosomes.size(), elite_count, n_draws, [&] { return select_parent(g); });
+        if (verbose) print_elites(chosen);
+        g2.chromosomes.reserve(chosen.size());
+        for (int m : chosen) g2.chromosomes.push_back(g.chromosomes[m]);
+        if (verbose) std::cout << "Selection done.\n";
+    }
+
+    // ---- initial population ----------------------------------------------------------------
+
+    void init_population(thisGenerationType& generation0) {
+        generation0.chromosomes.reserve(population);
+        for (const GeneType& solution : user_initial_solutions) {
+            thisChromosomeType X{};
+            X.genes = solution;
+            init_population_try(generation0, X, -1);
+            if (generation0.chromosomes.size() >= population) break;
+        }
+        const auto new_solutions_offset = static_cast<unsigned int>(generation0.chromosomes.size());
+        const unsigned int N_add = population - new_solutions_offset;
+        unsigned int total_attempts = 0;
+        distribute<&Genetic::init_population_range>(generation0, N_add, total_attempts);
+        if (verbose)
+            std::cout << "Initial population of " << population << " was created with " << total_attempts
+                      << " attemps.\n";
+    }
+
+    // Offers X to the evaluator; an accepted X is moved into the generation.
+    bool init_population_try(thisGenerationType& generation0, thisChromosomeType& X, int index) {
+        if (is_interactive()) {
+            if (!eval_solution_IGA(X.genes, X.middle_costs, generation0)) return false;
+            generation0.chromosomes.push_back(std::move(X));
+            return true;
+        }
+        if (!eval_solution(X.genes, X.middle_costs)) return false;
+        if (index >= 0)
+            generation0.chromosomes[index] = std::move(X);
+        else
+            generation0.chromosomes.push_back(std::move(X));
+        return true;
+    }
+
+    void init_population_range(thisGenerationType* p_generation0, int index_from, int index_to,
+                               unsigned int* attemps, std::atomic<bool>& active_thread) {
+        const Random01 rnd01 = [this] { return random01(); };
+        for (int index = index_from; index <= index_to; ++index) {
+            bool accepted = false;
+            // Rejected candidates are retried without limit, but a stop request ends the retries.
+            do {
+                thisChromosomeType X{};
+                init_genes(X.genes, rnd01);
+                accepted = init_population_try(*p_generation0, X, index);
+                ++*attemps;
+            } while (!accepted && !user_request_stop);
+        }
+        active_thread.store(false);
+    }
+
+    // ---- reproduction ----------------------------------------------------------------------
+
+    void crossover_and_mutation(thisGenerationType& new_generation) {
+        if (user_request_stop) return;
+        // Written as negated ranges so that a NaN fraction or rate fails too.
+        if (!(crossover_fraction > 0.0 && crossover_fraction <= 1.0))
+            throw std::runtime_error("Wrong crossover fractoin");
+        if (!(mutation_rate >= 0.0 && mutation_rate <= 1.0)) throw std::runtime_error("Wrong mutation rate");
+        if (generation_step <= 0) return;
+        const auto N_add = static_cast<unsigned int>(std::round(crossover_fraction * population));
+        unsigned int total_attempts = 0;
+        if (is_interactive() && std::int64_t(elite_count) + N_add != std::int64_t(population))
+            throw std::runtime_error("In IGA mode, elite fraction + crossover fraction must be equal to 1.0 !");
+        if (N_add > 0) require_parent_pool();
+        distribute<&Genetic::crossover_and_mutation_range>(new_generation, N_add, total_attempts);
+        if (verbose)
+            std::cout << "Mutations and crossovers of " << N_add << " solutions are calculated with "
+                      << total_attempts << " attemps.\n";
+    }
+
+    void crossover_and_mutation_range(thisGenerationType* p_new_generation, int x_index_begin, int x_index_end,
+                                      unsigned int* attemps, std::atomic<bool>& active_thread) {
+        const Random01 rnd01 = [this] { return random01(); };
+        for (int index = x_index_begin; index <= x_index_end; ++index) {
+            if (verbose) std::cout << "Action: crossover\n";
+            bool successful = false;
+            do {
+                thisChromosomeType X{};
+                const int pidx_c1 = select_parent(last_generation);
+                const int pidx_c2 = select_parent(last_generation);
+                if (pidx_c1 == pidx_c2) continue;
+                if (verbose) std::cout << "Crossover of chromosomes " << pidx_c1 << "," << pidx_c2 << "\n";
+                // Nobody writes last_generation during the stage, so the parents' genes are
+                // handed over in place instead of as private copies.
+                X.genes = crossover(last_generation.chromosomes[pidx_c1].genes,
+                                    last_generation.chromosomes[pidx_c2].genes, rnd01);
+                if (random01() <= mutation_rate) {
+                    if (verbose) std::cout << "Mutation of chromosome \n";
+                    const double shrink_scale = get_shrink_scale(generation_step, rnd01);
+                    X.genes = mutate(X.genes, rnd01, shrink_scale);
+                }
+                successful = init_population_try(*p_new_generation, X, index);
+                if (!successful) ++*attemps;
+            } while (!successful && !user_request_stop);
+        }
+        active_thread.store(false);
+    }
+
+    // ---- running range actions on this thread or on worker threads -------------------------
+
+    template <RangeAction action_function>
+    void sequential_action(thisGenerationType& generation, unsigned int N_add, unsigned int& total_attempts) {
+        EA::run_sequentially(bind_range_action<action_function>(generation), N_add, total_attempts,
+                             [this] { return user_request_stop.load(); });
+    }
+
+    template <RangeAction action_function>
+    void static_thread_action(thisGenerationType& generation, unsigned int N_add, unsigned int& total_attempts) {
+        const int offset = append_placeholders(generation, N_add);
+        EA::run_in_static_chunks(bind_range_action<action_function>(generation), offset, N_add, N_threads,
+                                 total_attempts, [this] { idle(); });
+    }
+
+    template <RangeAction action_function>
+    void dynamic_thread_action(thisGenerationType& generation, unsigned int N_add, unsigned int& total_attempts) {
+        const int offset = append_placeholders(generation, N_add);
+        EA::run_one_task_per_place(bind_range_action<action_function>(generation), offset, N_add, N_threads,
+                                   total_attempts, [this] { idle(); }, [this] { return user_request_stop.load(); });
+    }
+
+    void idle() { EA::idle_wait(custom_refresh, idle_delay_us); }
+
+    // ---- reference directions --------------------------------------------------------------
+
+    std::vector<std::vector<double>> generate_integerReferenceVectors(int dept, int N_division) {
+        return EA::generate_integerReferenceVectors(dept, N_division);
+    }
+
+    Matrix generate_referenceVectors(int dept, int N_division) {
+        return EA::generate_referenceVectors(dept, N_division);
+    }
+
+    // ---- many-objective ranking, normalisation and selection -------------------------------
+
+    bool dominates(const thisChromosomeType& a, const thisChromosomeType& b) {
+        return EA::dominates(a.objectives, b.objectives);
+    }
+
+    void rank_population_MO(thisGenerationType& gen) {
+        const auto N = static_cast<unsigned int>(gen.chromosomes.size());
+        gen.fronts = EA::non_dominated_fronts(
+            N, [&gen](unsigned int i) -> const std::vector<double>& { return gen.chromosomes[i].objectives; });
+        generate_selection_chance(gen, EA::front_ranks(gen.fronts, N));
+    }
+
+    void update_ideal_objectives(const thisGenerationType& g, bool reset) {
+        if (user_request_stop) return;
+        if (is_single_objective()) throw std::runtime_error("Wrong code A0812473247.");
+        if (reset) {
+            if (g.chromosomes.empty()) throw std::runtime_error("Code should not reach here. A87946516564");
+            ideal_objectives = reduced_objectives(g.chromosomes[0]);
+        }
+        const std::size_t N_r_objectives = ideal_objectives.size();
+        for (const auto& X : g.chromosomes) {
+            const std::vector<double> obj_reduced = reduced_objectives_of_run_length(X, N_r_objectives);
+            for (std::size_t i = 0; i < N_r_objectives; ++i)
+                if (obj_reduced[i] < ideal_objectives[i]) ideal_objectives[i] = obj_reduced[i];
+        }
+    }
+
+    void scalarize_objectives(const Matrix& zb_objectives) {
+        EA::scalarize_objectives(zb_objectives, extreme_objectives, scalarized_objectives_min);
+    }
+
+    void build_hyperplane_intercepts(std::vector<double>& xinv) {
+        EA::build_hyperplane_intercepts(extreme_objectives, xinv);
+    }
+
+    template <typename T>
+    unsigned int index_of_min(const std::vector<T>& v) {
+        return EA::index_of_min(v);
+    }
+
+    void associate_to_references(const thisGenerationType& gen, const Matrix& norm_objectives,
+                                 std::vector<unsigned int>& associated_ref_vector,
+                                 std::vector<double>& distance_ref_vector, std::vector<unsigned int>& niche_count,
+                                 Matrix& distances) {
+        (void)gen;  // its members are the rows of norm_objectives
+        EA::associate_to_references(norm_objectives, reference_vectors, associated_ref_vector, distance_ref_vector,
+                                    niche_count, distances);
+    }
+
+    void select_population_MO(const thisGenerationType& g, thisGenerationType& g2) {
+        update_ideal_objectives(g, false);
+        if (generation_step <= 0) {
+            g2 = g;
+            return;
+        }
+        g2.chromosomes.clear();
+        if (N_robj == 0) throw std::runtime_error("Number of the reduced objectives is zero. A68756541321");
+        const auto N_chromosomes = static_cast<unsigned int>(g.chromosomes.size());
+        const Matrix norm_objectives = normalized_objectives(g);
+        if (population == N_chromosomes) {
+            g2 = g;
+            return;
+        }
+        require_enough_members_to_select(N_chromosomes);
+        if (reference_vectors.empty()) build_reference_vectors(g);
+
+        std::vector<unsigned int> associated_ref_vector;
+        std::vector<double> distance_ref_vector;
+        std::vector<unsigned int> niche_count;
+        Matrix distances;
+        associate_to_references(g, norm_objectives, associated_ref_vector, distance_ref_vector, niche_count,
+                                distances);
+
+        const unsigned int last_front_index = EA::count_whole_fronts(g.fronts, population);
+        for (unsigned int k = 0; k < last_front_index; ++k)
+            for (unsigned int m : g.fronts[k]) g2.chromosomes.push_back(g.chromosomes[m]);
+        niche_count = EA::survivor_niche_counts(g.fronts, last_front_index, associated_ref_vector,
+                                                reference_vectors.get_n_rows());
+        if (g2.chromosomes.size() >= population) return;
+
+        const auto n_to_add = static_cast<unsigned int>(population - g2.chromosomes.size());
+        const auto draw = [this] { return random01(); };
+        const std::vector<unsigned int> to_add =
+            enable_reference_vectors ? EA::niche_fill(n_to_add, g.fronts[last_front_index], associated_ref_vector,
+                                                      niche_count, distances, N_chromosomes, draw)
+                                     : EA::random_fill(n_to_add, g.fronts[last_front_index], draw);
+        for (unsigned int m : to_add) g2.chromosomes.push_back(g.chromosomes[m]);
+    }
+
 private:
     static void require(bool rule_holds, const char* message) {
         if (!rule_holds) throw std::runtime_error(message);
+    }
+
+    static const char* banner() { return "**************************************"; }
+
+    void print_start_banner() {
+        std::cout << banner() << "\n"
+                  << "*             GA started             *\n"
+                  << banner() << "\n"
+                  << "population: " << population << "\n"
+                  << "elite_count: " << elite_count << "\n"
+                  << "crossover_fraction: " << crossover_fraction << "\n"
+                  << "mutation_rate: " << mutation_rate << "\n"
+                  << banner() << "\n";
+    }
+
+    void print_elites(const std::vector<int>& chosen) {
+        std::cout << "Transfered elites: ";
+        const int elites = std::max(elite_count, 0);
+        for (int i = 0; i < elites; ++i) std::cout << (i == 0 ? "" : ", ") << chosen[i] + 1;
+        std::cout << "\n";
+    }
+
+    // A finished generation is summarised and reported unless a stop was requested during it.
+    void record_generation(const thisGenerationType& generation) {
+        if (user_request_stop) return;
+        generations_so_abs.push_back(thisGenSOAbs(generation));
+        report_generation(generation);
+    }
+
+    // The largest number of divisions, at least 2, whose direction count fits the population.
+    void choose_reference_vector_divisions() {
+        // Checked before the setting changes, so that a failed start leaves it as the user set it.
+        if (N_robj == 1)
+            throw std::runtime_error("The length of objective vector is 1 in a multi-objective optimization");
+        reference_vector_divisions = 2;
+        while (get_number_reference_vectors(static_cast<int>(N_robj),
+                                            static_cast<int>(reference_vector_divisions) + 1) <=
+               static_cast<std::int64_t>(population))
+            ++reference_vector_divisions;
+        if (verbose)
+            std::cout << banner() << "\n"
+                      << "reference_vector_divisions: " << reference_vector_divisions << "\n"
+                      << banner() << "\n";
+    }
+
+    static auto cost_of(const thisGenerationType& gen) {
+        return [&gen](int member) { return gen.chromosomes[member].total_cost; };
+    }
+
+    static std::size_t ranked_member_count(const thisGenerationType& g) {
+        return std::min(g.sorted_indices.size(), g.chromosomes.size());
+    }
+
+    // Two different parents must be drawable from a roulette table that matches the members.
+    void require_parent_pool() {
+        const std::size_t members = last_generation.chromosomes.size();
+        if (members < 2)
+            throw std::runtime_error("crossover_and_mutation: the previous generation holds " +
+                                     std::to_string(members) +
+                                     " member(s), but breeding needs two different parents; use a population of "
+                                     "at least 2");
+        if (last_generation.selection_chance_cumulative.size() != members)
+            throw std::runtime_error(
+                "crossover_and_mutation: the previous generation was never ranked (was solve_init skipped, or "
+                "a stop requested?); call solve_init before solve_next_generation");
+    }
+
+    template <RangeAction action_function>
+    void distribute(thisGenerationType& generation, unsigned int N_add, unsigned int& total_attempts) {
+        if (!multi_threading || N_threads == 1 || is_interactive())
+            sequential_action<action_function>(generation, N_add, total_attempts);
+        else if (dynamic_threading)
+            dynamic_thread_action<action_function>(generation, N_add, total_attempts);
+        else
+            static_thread_action<action_function>(generation, N_add, total_attempts);
+    }
+
+    template <RangeAction action_function>
+    auto bind_range_action(thisGenerationType& generation) {
+        return [this, &generation](int first, int last, unsigned int* attempts, std::atomic<bool>& busy) {
+            (this->*action_function)(&generation, first, last, attempts, busy);
+        };
+    }
+
+    // Value-initialised candidates for the workers to overwrite; returns where they start.
+    static int append_placeholders(thisGenerationType& generation, unsigned int N_add) {
+        const std::size_t offset = generation.chromosomes.size();
+        generation.chromosomes.resize(offset + N_add);
+        return static_cast<int>(offset);
+    }
+
+    std::vector<double> reduced_objectives(const thisChromosomeType& X) {
+        return distribution_objective_reductions ? distribution_objective_reductions(X.objectives) : X.objectives;
+    }
+
+    // Every member's reduced vector must be at least as long as the run's.
+    std::vector<double> reduced_objectives_of_run_length(const thisChromosomeType& X, std::size_t length) {
+        std::vector<double> reduced = reduced_objectives(X);
+        if (reduced.size() < length)
+            throw std::runtime_error("A member's reduced objective vector has " + std::to_string(reduced.size()) +
+                                     " values, fewer than the " + std::to_string(length) +
+                                     " of this run; calculate_MO_objectives and distribution_objective_reductions "
+                                     "must return vectors of one length");
+        return reduced;
+    }
+
+    Matrix translated_objectives(const thisGenerationType& g) {
+        Matrix zb_objectives(static_cast<unsigned int>(g.chromosomes.size()), N_robj);
+        for (unsigned int i = 0; i < zb_objectives.get_n_rows(); ++i) {
+            const std::vector<double> reduced = reduced_objectives_of_run_length(g.chromosomes[i], N_robj);
+            for (unsigned int j = 0; j < N_robj; ++j) zb_objectives(i, j) = reduced[j] - ideal_objectives[j];
+        }
+        return zb_objectives;
+    }
+
+    // Translation, extreme points, intercepts and division. A degenerate hyperplane (a zero,
+    // negative, infinite or NaN intercept) would send every member to direction 0, so the
+    // nadir of the translated objectives stands in for it.
+    Matrix normalized_objectives(const thisGenerationType& g) {
+        const Matrix zb_objectives = translated_objectives(g);
+        scalarize_objectives(zb_objectives);
+        std::vector<double> intercepts;
+        build_hyperplane_intercepts(intercepts);
+        if (!EA::intercepts_are_usable(intercepts))
+            intercepts = EA::nadir_intercepts(zb_objectives, g.fronts.empty() ? std::vector<unsigned int>{}
+                                                                                : g.fronts[0]);
+        return EA::normalize_objectives(zb_objectives, intercepts);
+    }
+
+    void require_enough_members_to_select(unsigned int N_chromosomes) {
+        if (N_chromosomes < population)
+            throw std::runtime_error("select_population_MO: " + std::to_string(population) +
+                                     " survivors requested from a generation of " + std::to_string(N_chromosomes) +
+                                     " members");
+    }
+
+    void build_reference_vectors(const thisGenerationType& g) {
+        if (reference_vector_divisions > static_cast<unsigned int>(std::numeric_limits<int>::max()))
+            throw std::runtime_error("reference_vector_divisions is " + std::to_string(reference_vector_divisions) +
+                                     ", above the largest supported value " +
+                                     std::to_string(std::numeric_limits<int>::max()));
+        const auto obj_dept = static_cast<int>(reduced_objectives(g.chromosomes[0]).size());
+        reference_vectors = generate_referenceVectors(obj_dept, static_cast<int>(reference_vector_divisions));
     }
 };
 
