@@ -1,0 +1,173 @@
+// Many short threaded runs at once, in several solver objects, with callbacks that throw at
+// random. Every exception must reach the thread that called solve() on its own solver, no
+// worker may outlive its run, and the counts of evaluations must add up.
+//
+// Not part of the default test run; run it with `ctest --preset tsan -L stress` (CI does).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <dirent.h>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tiny_problem.hpp"
+
+namespace {
+
+using ea_test::TinyChromosome;
+using ea_test::TinyCost;
+using ea_test::TinyGeneration;
+using ea_test::TinyGenes;
+using ea_test::TinySolver;
+
+struct TaggedFailure : std::runtime_error {
+    int owner;
+    explicit TaggedFailure(int owner) : std::runtime_error("failure of solver " + std::to_string(owner)), owner(owner) {}
+};
+
+// What one solver observed over all its runs.
+struct SolverLog {
+    std::atomic<int> in_flight{0};       // callbacks running right now
+    std::atomic<int> late_callbacks{0};  // callbacks seen after solve() had returned
+    std::atomic<unsigned> evaluations{0};
+    std::atomic<unsigned> rejections{0};
+    std::atomic<bool> between_runs{false};
+    int foreign_exceptions = 0;
+    int own_exceptions = 0;
+    int completed_runs = 0;
+    int short_generations = 0;
+};
+
+class CallbackScope {
+    SolverLog& log;
+
+public:
+    explicit CallbackScope(SolverLog& log) : log(log) {
+        log.in_flight.fetch_add(1);
+        if (log.between_runs.load()) log.late_callbacks.fetch_add(1);
+    }
+    ~CallbackScope() { log.in_flight.fetch_sub(1); }
+};
+
+void configure(TinySolver& ga, int owner, int run, SolverLog& log) {
+    ea_test::configure_tiny_soga(ga);
+    ga.multi_threading = true;
+    ga.dynamic_threading = run % 2 == 0;
+    ga.N_threads = 2 + run % 3;
+    ga.idle_delay_us = run % 3;  // 0 makes the dispatcher spin, 1 and 2 sleep
+    ga.population = 12;
+    ga.elite_count = 3;
+    ga.generation_max = 4;
+    ga.reseed(1000u * unsigned(owner) + unsigned(run));
+    ga.eval_solution = [&log, owner](const TinyGenes& genes, TinyCost& c) {
+        CallbackScope scope(log);
+        log.evaluations.fetch_add(1);
+        // The genes are drawn from the solver's own source, so this is the random choice.
+        if (genes[0] < 0.004) throw TaggedFailure(owner);
+        if (genes[0] > 0.9) {
+            log.rejections.fetch_add(1);
+            return false;
+        }
+        c.value = genes[0];
+        return true;
+    };
+    ga.crossover = [&log, owner](const TinyGenes& a, const TinyGenes& b, const std::function<double(void)>& rnd01) {
+        CallbackScope scope(log);
+        if (rnd01() < 0.003) throw TaggedFailure(owner);
+        return TinyGenes{rnd01() < 0.5 ? a[0] : b[0]};
+    };
+}
+
+void run_solver(int owner, int runs, SolverLog& log) {
+    for (int run = 0; run < runs; ++run) {
+        TinySolver ga;
+        configure(ga, owner, run, log);
+        log.between_runs = false;
+        try {
+            ga.solve();
+            ++log.completed_runs;
+            if (ga.last_generation.chromosomes.size() != ga.population) ++log.short_generations;
+        } catch (const TaggedFailure& e) {
+            (e.owner == owner ? log.own_exceptions : log.foreign_exceptions) += 1;
+        }
+        log.between_runs = true;
+        // Any worker still running would show up here or as a late callback.
+        if (log.in_flight.load() != 0) log.late_callbacks.fetch_add(1);
+    }
+}
+
+int live_threads() {
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') ++count;
+        closedir(dir);
+    }
+    return count;
+}
+
+TEST(ThreadsUnderFaults, EveryExceptionReachesItsOwnCallerAndNoWorkerOutlivesItsRun) {
+    constexpr int kSolvers = 6;
+    constexpr int kRuns = 12;
+    // A sanitizer runtime may start a helper thread with the first thread; let it do so now.
+    std::thread([] {}).join();
+    const int threads_before = live_threads();
+    std::vector<SolverLog> logs(kSolvers);
+    {
+        std::vector<std::thread> drivers;
+        for (int owner = 0; owner < kSolvers; ++owner)
+            drivers.emplace_back(run_solver, owner, kRuns, std::ref(logs[owner]));
+        for (auto& driver : drivers) driver.join();
+    }
+    int failures = 0;
+    for (int owner = 0; owner < kSolvers; ++owner) {
+        const SolverLog& log = logs[owner];
+        SCOPED_TRACE("solver " + std::to_string(owner));
+        EXPECT_EQ(log.foreign_exceptions, 0);
+        EXPECT_EQ(log.late_callbacks.load(), 0);
+        EXPECT_EQ(log.in_flight.load(), 0);
+        EXPECT_EQ(log.short_generations, 0);
+        EXPECT_EQ(log.own_exceptions + log.completed_runs, kRuns);
+        EXPECT_LE(log.rejections.load(), log.evaluations.load());
+        failures += log.own_exceptions;
+    }
+    // The fault rates are chosen so that both endings occur; if not, the test proves little.
+    EXPECT_GT(failures, 0);
+    EXPECT_LT(failures, kSolvers * kRuns);
+    EXPECT_EQ(live_threads(), threads_before);
+}
+
+// The attempt counters of a threaded stage add up to what the evaluator saw.
+TEST(ThreadsUnderFaults, AttemptCountsAddUpOverManyThreadedStages) {
+    for (int run = 0; run < 8; ++run) {
+        TinySolver ga;
+        SolverLog log;
+        configure(ga, 0, run, log);
+        ga.crossover = [](const TinyGenes& a, const TinyGenes& b, const std::function<double(void)>& rnd01) {
+            return TinyGenes{rnd01() < 0.5 ? a[0] : b[0]};
+        };
+        ga.eval_solution = [&log](const TinyGenes& genes, TinyCost& c) {
+            log.evaluations.fetch_add(1);
+            if (genes[0] > 0.7) {
+                log.rejections.fetch_add(1);
+                return false;
+            }
+            c.value = genes[0];
+            return true;
+        };
+        ga.solve_init();
+        // Generation 0: every try counts; population accepted.
+        EXPECT_EQ(log.evaluations.load() - log.rejections.load(), ga.population);
+        const unsigned before = log.evaluations.load();
+        const unsigned rejected_before = log.rejections.load();
+        ga.solve_next_generation();
+        const unsigned children = static_cast<unsigned>(std::lround(ga.crossover_fraction * ga.population));
+        EXPECT_EQ(log.evaluations.load() - before - (log.rejections.load() - rejected_before), children);
+        EXPECT_EQ(ga.last_generation.chromosomes.size(), ga.population);
+    }
+}
+
+}  // namespace
