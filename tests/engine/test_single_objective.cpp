@@ -131,6 +131,58 @@ TEST(Quicksort, MatchesTheRecursiveAlgorithmOnRandomInputsWithManyTies) {
     }
 }
 
+// Large ranges take the tree-backed scans; they must give the recursive algorithm's order too,
+// above all on the shape every merged generation has: the previous survivors, best first,
+// followed by the new children.
+TEST(Quicksort, LargeRangesKeepTheRecursiveAlgorithmsOrder) {
+    std::mt19937 gen(777);
+    const auto random_costs = [&](int n, int distinct) {
+        std::vector<double> costs(static_cast<std::size_t>(n));
+        for (double& c : costs) c = std::uniform_int_distribution<int>(0, distinct - 1)(gen);
+        return costs;
+    };
+    std::vector<std::vector<double>> inputs;
+    for (int distinct : {2, 15, 1000, 1000000}) {
+        std::vector<double> survivors = random_costs(1200, distinct);
+        std::sort(survivors.begin(), survivors.end());
+        const std::vector<double> children = random_costs(900, distinct);
+        survivors.insert(survivors.end(), children.begin(), children.end());
+        inputs.push_back(survivors);
+        inputs.push_back(random_costs(1500, distinct));
+    }
+    inputs.push_back(std::vector<double>(1000, 3.0));
+    for (const auto& costs : inputs) ASSERT_EQ(quicksorted(costs), reference_order(costs)) << costs.size();
+
+    // A large sub-range of a shuffled list: the entries outside it stay put.
+    const std::vector<double> costs = random_costs(2000, 40);
+    std::vector<int> start = identity(costs.size());
+    std::shuffle(start.begin(), start.end(), gen);
+    std::vector<int> expected = start;
+    reference_sort(expected, costs, 300, 1700);
+    std::vector<int> actual = start;
+    EA::quicksort_indices_SO(actual, cost_table(costs), 300, 1700);
+    EXPECT_EQ(actual, expected);
+}
+
+TEST(Quicksort, LargeRangesOrderNaNLast) {
+    std::mt19937 gen(99);
+    std::vector<double> costs(3000);
+    for (double& c : costs)
+        c = std::uniform_int_distribution<int>(0, 9)(gen) == 0 ? std::nan("") : std::uniform_int_distribution<int>(0, 20)(gen);
+    std::vector<int> order = quicksorted(costs);
+    std::vector<int> members = order;
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ(members, identity(costs.size()));
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const double before = costs[static_cast<std::size_t>(order[i - 1])];
+        const double after = costs[static_cast<std::size_t>(order[i])];
+        ASSERT_FALSE(std::isnan(before) && !std::isnan(after)) << "a number after NaN at " << i;
+        if (!std::isnan(after)) {
+            ASSERT_LE(before, after) << i;
+        }
+    }
+}
+
 TEST(Quicksort, RejectsARangeOutsideTheList) {
     const std::vector<double> costs = {1, 2, 3};
     std::vector<int> a = identity(3);

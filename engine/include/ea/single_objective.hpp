@@ -10,6 +10,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -33,32 +34,149 @@ inline bool cost_before(double a, double b) {
     return a < b;
 }
 
-// The recursion shares one cost function by reference, so a stateful one sees every call.
-template <class CostOf>
-void quicksort_range(std::vector<int>& array_indices, CostOf& cost_of, int left, int right) {
-    auto cost = [&](int position) -> double {
-        return static_cast<double>(cost_of(array_indices[static_cast<std::size_t>(position)]));
-    };
+// The partition scans of the index quicksort, over the costs of the positions being sorted
+// (read once). The plain form walks the positions one by one.
+class PlainScans {
+public:
+    PlainScans(std::vector<double>& costs, int offset) : costs(costs), offset(offset) {}
+
+    double cost(int position) const { return costs[index(position)]; }
+
+    // The first position in from..last whose cost is above x, or last + 1.
+    int first_above(int from, int last, double x) const {
+        while (from <= last && cost_not_above(cost(from), x)) ++from;
+        return from;
+    }
+
+    // The last position in first..from whose cost is not above x, or first - 1.
+    int last_not_above(int first, int from, double x) const {
+        while (from >= first && !cost_not_above(cost(from), x)) --from;
+        return from;
+    }
+
+    void swap(int a, int b) { std::swap(costs[index(a)], costs[index(b)]); }
+
+private:
+    std::size_t index(int position) const { return static_cast<std::size_t>(position - offset); }
+
+    std::vector<double>& costs;
+    int offset;
+};
+
+// On a large range whose front is already in ascending order (the survivors of the previous
+// generation stand best first in every merged generation) each partition splits off one
+// member after walking the whole range, so plain walks cost the square of the range. These
+// scans answer the same questions from a tree of the smallest and largest cost of every
+// block of positions, in a logarithm of the range: same positions, same swaps, same order.
+//
+// Once a sub-range is small it is finished with plain walks, which leaves the tree's blocks
+// over it out of date. That is harmless: sub-ranges never overlap, and a block's stale
+// bounds still enclose the costs of the positions outside the finished sub-range, so a
+// search elsewhere may look into such a block in vain but never skips an answer.
+class TreeScans {
+public:
+    TreeScans(std::vector<double>& costs, int offset) : costs(costs), offset(offset) {
+        while (leaves < costs.size()) leaves *= 2;
+        low.assign(leaves, std::numeric_limits<double>::quiet_NaN());
+        high = low;
+        for (std::size_t node = leaves - 1; node >= 1; --node) pull(node);
+    }
+
+    double cost(int position) const { return costs[index(position)]; }
+
+    int first_above(int from, int last, double x) const {
+        const long found = first_above_in(1, 0, leaves - 1, index(from), index(last), x);
+        return found < 0 ? last + 1 : static_cast<int>(found) + offset;
+    }
+
+    int last_not_above(int first, int from, double x) const {
+        const long found = last_not_above_in(1, 0, leaves - 1, index(first), index(from), x);
+        return found < 0 ? first - 1 : static_cast<int>(found) + offset;
+    }
+
+    void swap(int a, int b) {
+        std::swap(costs[index(a)], costs[index(b)]);
+        for (std::size_t node = (leaves + index(a)) / 2; node >= 1; node /= 2) pull(node);
+        for (std::size_t node = (leaves + index(b)) / 2; node >= 1; node /= 2) pull(node);
+    }
+
+    PlainScans plain() { return PlainScans(costs, offset); }
+
+private:
+    std::size_t index(int position) const { return static_cast<std::size_t>(position - offset); }
+
+    // Nodes 1 .. leaves - 1 are blocks; node leaves + i is position i (NaN past the end, where
+    // no search ever looks).
+    double low_of(std::size_t node) const { return node < leaves ? low[node] : leaf_cost(node - leaves); }
+    double high_of(std::size_t node) const { return node < leaves ? high[node] : leaf_cost(node - leaves); }
+    double leaf_cost(std::size_t i) const {
+        return i < costs.size() ? costs[i] : std::numeric_limits<double>::quiet_NaN();
+    }
+
+    void pull(std::size_t node) {
+        const double l_low = low_of(2 * node), r_low = low_of(2 * node + 1);
+        const double l_high = high_of(2 * node), r_high = high_of(2 * node + 1);
+        low[node] = cost_before(r_low, l_low) ? r_low : l_low;
+        high[node] = cost_before(l_high, r_high) ? r_high : l_high;
+    }
+
+    long first_above_in(std::size_t node, std::size_t node_first, std::size_t node_last, std::size_t first,
+                        std::size_t last, double x) const {
+        if (node_last < first || node_first > last || cost_not_above(high_of(node), x)) return -1;
+        if (node_first == node_last) return static_cast<long>(node_first);
+        const std::size_t middle = node_first + (node_last - node_first) / 2;
+        const long found = first_above_in(2 * node, node_first, middle, first, last, x);
+        return found >= 0 ? found : first_above_in(2 * node + 1, middle + 1, node_last, first, last, x);
+    }
+
+    long last_not_above_in(std::size_t node, std::size_t node_first, std::size_t node_last, std::size_t first,
+                           std::size_t last, double x) const {
+        if (node_last < first || node_first > last || !cost_not_above(low_of(node), x)) return -1;
+        if (node_first == node_last) return static_cast<long>(node_first);
+        const std::size_t middle = node_first + (node_last - node_first) / 2;
+        const long found = last_not_above_in(2 * node + 1, middle + 1, node_last, first, last, x);
+        return found >= 0 ? found : last_not_above_in(2 * node, node_first, middle, first, last, x);
+    }
+
+    std::vector<double>& costs;
+    int offset;
+    std::size_t leaves = 1;
+    std::vector<double> low, high;  // per block: the smallest and the largest cost
+};
+
+// Below this many entries plain walks are cheaper than keeping the tree up to date.
+constexpr int kTreeScansFrom = 256;
+
+template <class Scans>
+void quicksort_range(std::vector<int>& array_indices, Scans& scans, int left, int right) {
     auto swap_at = [&](int a, int b) {
         std::swap(array_indices[static_cast<std::size_t>(a)], array_indices[static_cast<std::size_t>(b)]);
+        scans.swap(a, b);
     };
     while (left < right) {
-        const double x = cost(left);
+        if constexpr (std::is_same<Scans, TreeScans>::value) {
+            if (right - left + 1 < kTreeScansFrom) {
+                PlainScans plain = scans.plain();
+                quicksort_range(array_indices, plain, left, right);
+                return;
+            }
+        }
+        const double x = scans.cost(left);
         int l = left;
         int r = right;
         while (l < r) {
-            // The bound is tested first so that no scan ever reads outside left..right; the
-            // pivot itself (cost x, never above x) already stops the right scan at left.
-            while (l < right && cost_not_above(cost(l), x)) ++l;
-            while (r >= left && !cost_not_above(cost(r), x)) --r;
+            // l walks over costs not above x but never onto right; r walks over costs above x,
+            // and the pivot itself (cost x) stops it at left.
+            if (l < right) l = scans.first_above(l, right - 1, x);
+            if (r >= left) r = scans.last_not_above(left, r, x);
             if (l < r) swap_at(l, r);
         }
         swap_at(left, r);
         if (r - left < right - r) {
-            quicksort_range(array_indices, cost_of, left, r - 1);
+            quicksort_range(array_indices, scans, left, r - 1);
             left = r + 1;
         } else {
-            quicksort_range(array_indices, cost_of, r + 1, right);
+            quicksort_range(array_indices, scans, r + 1, right);
             right = r - 1;
         }
     }
@@ -70,18 +188,26 @@ void quicksort_range(std::vector<int>& array_indices, CostOf& cost_of, int left,
 //
 // The partitioning scheme (first entry as pivot, equal costs sent to the pivot's left) decides
 // where members of equal cost end up, and callers depend on that order, so it is kept exactly.
-// Two things differ from a textbook recursive version, neither of which changes the result:
+// Three things differ from a textbook recursive version, none of which changes the result:
 // - costs are compared with cost_not_above, so a NaN pivot cannot stall the scans forever;
 // - after each partition we recurse into the smaller side and loop over the larger one. The
 //   two sides never touch each other's entries, so the order of processing them is free, and
-//   the recursion depth stays logarithmic even when every member has the same cost.
+//   the recursion depth stays logarithmic even when every member has the same cost;
+// - the costs are read once, and on large ranges the scans are answered from a tree (see
+//   TreeScans), so a ranking whose front is already sorted no longer costs the square of its size.
 template <class CostOf>
 void quicksort_indices_SO(std::vector<int>& array_indices, CostOf cost_of, int left, int right) {
     if (left < right && (left < 0 || static_cast<std::size_t>(right) >= array_indices.size()))
         throw std::runtime_error("quicksort_indices_SO: range " + std::to_string(left) + ".." +
                                  std::to_string(right) + " lies outside an index list of " +
                                  std::to_string(array_indices.size()) + " entries");
-    detail::quicksort_range(array_indices, cost_of, left, right);
+    if (left >= right) return;
+    std::vector<double> costs;
+    costs.reserve(static_cast<std::size_t>(right - left + 1));
+    for (int p = left; p <= right; ++p)
+        costs.push_back(static_cast<double>(cost_of(array_indices[static_cast<std::size_t>(p)])));
+    detail::TreeScans scans(costs, left);
+    detail::quicksort_range(array_indices, scans, left, right);
 }
 
 // The alternative to the quicksort: the standard library's sort by ascending cost, NaN last.
