@@ -1,0 +1,107 @@
+// The many-objective mode on DTLZ2: the cost of one generation (non-dominated sorting,
+// normalisation, association with the reference directions, niching selection, and the
+// breeding around them) for several populations and objective counts, and one whole run.
+//
+// The problem and its operators (simulated binary crossover, polynomial mutation) are those of
+// the dtlz example, so that the figures describe the configuration users copy.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include <ea/genetic.hpp>
+
+#include "dtlz.hpp"
+
+namespace {
+
+constexpr int dtlz2 = 2;
+
+// The configuration of dtlz::solve_dtlz, apart from the generation limit: the benchmark loop
+// decides how many generations it runs.
+void configure(dtlz::Solver& ga, int M, unsigned int population) {
+    const auto n = static_cast<std::size_t>(dtlz::variable_count(dtlz2, M));
+    ga.problem_mode = EA::GA_MODE::NSGA_III;
+    ga.population = population;
+    ga.generation_max = 1 << 30;
+    ga.average_stall_max = 1 << 30;
+    ga.best_stall_max = 1 << 30;
+    ga.crossover_fraction = 1.0;
+    ga.mutation_rate = 1.0;
+    ga.multi_threading = false;
+    ga.reseed(1);
+    ga.init_genes = [n](dtlz::Genes& genes, const dtlz::Random01& rnd01) {
+        genes.resize(n);
+        for (double& x : genes) x = rnd01();
+    };
+    ga.eval_solution = [M](const dtlz::Genes& genes, dtlz::Evaluation& evaluation) {
+        evaluation.objectives = dtlz::dtlz_objectives(dtlz2, M, genes);
+        return true;
+    };
+    ga.calculate_MO_objectives = [](dtlz::Chromosome& X) { return X.middle_costs.objectives; };
+    ga.crossover = [](const dtlz::Genes& a, const dtlz::Genes& b, const dtlz::Random01& rnd01) {
+        return dtlz::sbx_crossover(a, b, rnd01);
+    };
+    ga.mutate = [](const dtlz::Genes& genes, const dtlz::Random01& rnd01, double) {
+        return dtlz::polynomial_mutation(genes, rnd01);
+    };
+    ga.MO_report_generation = [](int, const dtlz::Generation&, const std::vector<unsigned int>&) {};
+}
+
+// The length of a DTLZ2 run with three objectives; runs are restarted after it so that the
+// figures describe generations of a run of ordinary length.
+constexpr int generations_per_run = 250;
+
+// Arguments: population, number of objectives.
+void BM_ManyObjectiveGeneration(benchmark::State& state) {
+    const auto population = static_cast<unsigned int>(state.range(0));
+    const int M = static_cast<int>(state.range(1));
+    dtlz::Solver ga;
+    configure(ga, M, population);
+    ga.solve_init();
+    int generations_in_run = 0;
+    for (auto _ : state) {
+        if (generations_in_run == generations_per_run) {
+            state.PauseTiming();
+            ga.solve_init();
+            generations_in_run = 0;
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(ga.solve_next_generation());
+        ++generations_in_run;
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * population);
+    state.counters["directions"] = ga.get_reference_vectors().get_n_rows();
+}
+
+BENCHMARK(BM_ManyObjectiveGeneration)
+    ->ArgNames({"population", "objectives"})
+    ->ArgsProduct({{92, 212, 1000}, {3, 5}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The whole run of the dtlz example's defaults for DTLZ2: three objectives, population 92,
+// 250 generations after generation 0, one thread. The IGD is reported so that a faster
+// engine that stopped converging would show.
+void BM_Dtlz2WholeRun(benchmark::State& state) {
+    dtlz::RunSettings settings;
+    settings.problem = dtlz2;
+    settings.objectives = 3;
+    settings.population = 92;
+    settings.generations = 250;
+    settings.seed = 1;
+    const dtlz::Front reference = dtlz::reference_front(dtlz2, 3);
+    double igd = 0.0;
+    for (auto _ : state) {
+        const dtlz::Front front = dtlz::solve_dtlz(settings);
+        igd = dtlz::igd(front, reference);
+    }
+    state.counters["IGD"] = igd;
+}
+
+BENCHMARK(BM_Dtlz2WholeRun)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

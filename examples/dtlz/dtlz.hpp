@@ -1,0 +1,318 @@
+// The DTLZ1 to DTLZ4 test problems solved with the engine's many-objective mode (NSGA_III),
+// with the operators of the published NSGA-III study: simulated binary crossover and
+// polynomial mutation, both aware of the [0, 1] bounds of the variables, and the IGD measure
+// against points of the true Pareto front.
+//
+// Copy this header to start a many-objective problem of your own: replace dtlz_objectives
+// and the variable count, keep the operators and the solver configuration of solve_dtlz.
+#ifndef EA_EXAMPLES_DTLZ_HPP
+#define EA_EXAMPLES_DTLZ_HPP
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <ea/genetic.hpp>
+#include <ea/reference_directions.hpp>
+
+namespace dtlz {
+
+using Genes = std::vector<double>;
+using Point = std::vector<double>;
+using Front = std::vector<Point>;
+using Random01 = std::function<double(void)>;
+
+// The objectives are computed once, when a candidate is evaluated, and only copied into the
+// chromosome afterwards.
+struct Evaluation {
+    std::vector<double> objectives;
+};
+
+using Solver = EA::Genetic<Genes, Evaluation>;
+using Generation = EA::GenerationType<Genes, Evaluation>;
+using Chromosome = EA::ChromosomeType<Genes, Evaluation>;
+
+constexpr double pi = 3.14159265358979323846;
+
+inline void require_problem(int problem, int M) {
+    if (problem < 1 || problem > 4)
+        throw std::invalid_argument("DTLZ problem " + std::to_string(problem) + " is not one of 1, 2, 3, 4");
+    if (M < 2) throw std::invalid_argument("DTLZ needs at least 2 objectives, got " + std::to_string(M));
+}
+
+// Size of the distance part x_M of the variables: 5 for DTLZ1, 10 for the others.
+inline int distance_variables(int problem) { return problem == 1 ? 5 : 10; }
+
+inline int variable_count(int problem, int M) { return M + distance_variables(problem) - 1; }
+
+// The exponent that DTLZ4 puts on the position variables to crowd the solutions towards the
+// axes; the other problems use the variables as they are.
+constexpr double dtlz4_alpha = 100.0;
+
+// Objectives (all minimised) of DTLZ `problem` (1 to 4) with M objectives at x, whose length
+// is variable_count(problem, M) and whose values lie in [0, 1].
+inline std::vector<double> dtlz_objectives(int problem, int M, const std::vector<double>& x) {
+    require_problem(problem, M);
+    const auto n = static_cast<std::size_t>(variable_count(problem, M));
+    if (x.size() != n)
+        throw std::invalid_argument("DTLZ" + std::to_string(problem) + " with " + std::to_string(M) +
+                                    " objectives takes " + std::to_string(n) + " variables, got " +
+                                    std::to_string(x.size()));
+    const auto position_count = static_cast<std::size_t>(M - 1);
+
+    // g: distance of x from the Pareto-optimal set, 0 exactly when every x_M is 0.5.
+    double g = 0.0;
+    if (problem == 1 || problem == 3) {
+        // The multimodal g of DTLZ1 and DTLZ3: 11^k - 1 local fronts.
+        double sum = 0.0;
+        for (std::size_t i = position_count; i < n; ++i)
+            sum += (x[i] - 0.5) * (x[i] - 0.5) - std::cos(20.0 * pi * (x[i] - 0.5));
+        g = 100.0 * (static_cast<double>(n - position_count) + sum);
+    } else {
+        for (std::size_t i = position_count; i < n; ++i) g += (x[i] - 0.5) * (x[i] - 0.5);
+    }
+
+    std::vector<double> f(static_cast<std::size_t>(M), 1.0 + g);
+    if (problem == 1) {
+        // Linear front: the objectives sum to 0.5 when g is 0.
+        for (std::size_t m = 0; m < f.size(); ++m) {
+            f[m] *= 0.5;
+            const std::size_t products = position_count - m;
+            for (std::size_t i = 0; i < products; ++i) f[m] *= x[i];
+            if (m > 0) f[m] *= 1.0 - x[products];
+        }
+        return f;
+    }
+    // Spherical front: the squared objectives sum to 1 when g is 0.
+    std::vector<double> angle(position_count);
+    for (std::size_t i = 0; i < position_count; ++i)
+        angle[i] = (problem == 4 ? std::pow(x[i], dtlz4_alpha) : x[i]) * pi / 2.0;
+    for (std::size_t m = 0; m < f.size(); ++m) {
+        const std::size_t products = position_count - m;
+        for (std::size_t i = 0; i < products; ++i) f[m] *= std::cos(angle[i]);
+        if (m > 0) f[m] *= std::sin(angle[products]);
+    }
+    return f;
+}
+
+// Simulated binary crossover of two parents whose variables lie in [lower, upper], with
+// distribution index eta. Every variable pair is crossed with probability 0.5 (the other half
+// is passed on unchanged) and the two children of a crossed pair take their values in random
+// order, as in the reference implementation of the operator; the spread of the children is
+// limited so that they stay inside the bounds. Of the two children, one is returned at random.
+// Every draw comes from rnd01, so that a seeded solver repeats its runs.
+inline Genes sbx_crossover(const Genes& parent1, const Genes& parent2, const Random01& rnd01, double eta = 30.0,
+                           double lower = 0.0, double upper = 1.0) {
+    if (parent1.size() != parent2.size())
+        throw std::invalid_argument("sbx_crossover: parents of " + std::to_string(parent1.size()) + " and " +
+                                    std::to_string(parent2.size()) + " variables");
+    Genes child1 = parent1;
+    Genes child2 = parent2;
+    const double exponent = 1.0 / (eta + 1.0);
+    // The spread factor for one side of the pair; beta measures the room left to the bound
+    // on that side in units of the parents' half distance.
+    const auto spread = [eta, exponent](double u, double beta) {
+        const double alpha = 2.0 - std::pow(beta, -(eta + 1.0));
+        return u <= 1.0 / alpha ? std::pow(u * alpha, exponent) : std::pow(1.0 / (2.0 - u * alpha), exponent);
+    };
+    for (std::size_t i = 0; i < parent1.size(); ++i) {
+        if (rnd01() > 0.5) continue;
+        // Identical values cannot spread; the bound-relative betas would divide by zero.
+        if (std::fabs(parent1[i] - parent2[i]) <= 1e-14) continue;
+        const double y1 = std::min(parent1[i], parent2[i]);
+        const double y2 = std::max(parent1[i], parent2[i]);
+        const double u = rnd01();
+        const double low_child = 0.5 * ((y1 + y2) - spread(u, 1.0 + 2.0 * (y1 - lower) / (y2 - y1)) * (y2 - y1));
+        const double high_child = 0.5 * ((y1 + y2) + spread(u, 1.0 + 2.0 * (upper - y2) / (y2 - y1)) * (y2 - y1));
+        const double c1 = std::clamp(low_child, lower, upper);
+        const double c2 = std::clamp(high_child, lower, upper);
+        if (rnd01() <= 0.5) {
+            child1[i] = c2;
+            child2[i] = c1;
+        } else {
+            child1[i] = c1;
+            child2[i] = c2;
+        }
+    }
+    return rnd01() < 0.5 ? child1 : child2;
+}
+
+// Polynomial mutation with distribution index eta: each variable is changed with probability
+// `probability` (a negative value means 1/n, the usual choice). The perturbation is scaled by
+// the distance to the nearer bound, so a mutated variable stays inside [lower, upper].
+inline Genes polynomial_mutation(const Genes& genes, const Random01& rnd01, double eta = 20.0,
+                                 double probability = -1.0, double lower = 0.0, double upper = 1.0) {
+    Genes mutant = genes;
+    if (genes.empty()) return mutant;
+    if (probability < 0.0) probability = 1.0 / static_cast<double>(genes.size());
+    const double exponent = 1.0 / (eta + 1.0);
+    const double range = upper - lower;
+    for (double& y : mutant) {
+        if (rnd01() > probability) continue;
+        const double delta1 = (y - lower) / range;
+        const double delta2 = (upper - y) / range;
+        const double u = rnd01();
+        double deltaq;
+        if (u <= 0.5) {
+            const double value = 2.0 * u + (1.0 - 2.0 * u) * std::pow(1.0 - delta1, eta + 1.0);
+            deltaq = std::pow(value, exponent) - 1.0;
+        } else {
+            const double value = 2.0 * (1.0 - u) + 2.0 * (u - 0.5) * std::pow(1.0 - delta2, eta + 1.0);
+            deltaq = 1.0 - std::pow(value, exponent);
+        }
+        y = std::clamp(y + deltaq * range, lower, upper);
+    }
+    return mutant;
+}
+
+// Divisions of the simplex lattice that gives the reference points of M objectives: 12 for
+// three objectives (91 points) and 6 for five (210 points), as in the NSGA-III study; in
+// general the most divisions, at most 12, whose lattice has no more than 210 points.
+inline int reference_divisions(int M) {
+    int divisions = 1;
+    while (divisions < 12 && EA::get_number_reference_vectors(M, divisions + 1) <= 210) ++divisions;
+    return divisions;
+}
+
+// The population of the study: the smallest multiple of 4 above the number of reference
+// points (92 for three objectives, 212 for five).
+inline unsigned int default_population(int M) {
+    const int points = EA::get_number_reference_vectors(M, reference_divisions(M));
+    return static_cast<unsigned int>(4 * (points / 4 + 1));
+}
+
+// The generations of the study for three and five objectives; other counts of objectives
+// take the row of the nearer of the two.
+inline int default_generations(int problem, int M) {
+    require_problem(problem, M);
+    static const int three[] = {400, 250, 1000, 600};
+    static const int five[] = {600, 350, 1000, 1000};
+    return (M <= 3 ? three : five)[problem - 1];
+}
+
+// Points of the true Pareto front: the simplex lattice of reference_divisions(M) divisions,
+// scaled onto the plane f1 + ... + fM = 0.5 for DTLZ1 and projected onto the unit sphere for
+// DTLZ2 to DTLZ4.
+inline Front reference_front(int problem, int M) {
+    require_problem(problem, M);
+    const EA::Matrix lattice = EA::generate_referenceVectors(M, reference_divisions(M));
+    Front front(lattice.get_n_rows());
+    for (unsigned int r = 0; r < lattice.get_n_rows(); ++r) {
+        lattice.get_row(r, front[r]);
+        const double scale = problem == 1 ? 0.5 : 1.0 / EA::norm2(front[r]);
+        for (double& f : front[r]) f *= scale;
+    }
+    return front;
+}
+
+// Inverted generational distance: the mean, over the reference points, of the Euclidean
+// distance to the nearest member of `front`. It is small only when the front is both close
+// to the true front and spread over all of it. An empty front is infinitely far.
+inline double igd(const Front& front, const Front& reference) {
+    if (reference.empty()) throw std::invalid_argument("igd: the reference set is empty");
+    if (front.empty()) return std::numeric_limits<double>::infinity();
+    double sum = 0.0;
+    for (const Point& z : reference) {
+        double nearest = std::numeric_limits<double>::infinity();
+        for (const Point& p : front) {
+            if (p.size() != z.size())
+                throw std::invalid_argument("igd: a point of " + std::to_string(p.size()) + " objectives against " +
+                                            std::to_string(z.size()));
+            double squares = 0.0;
+            for (std::size_t k = 0; k < z.size(); ++k) squares += (p[k] - z[k]) * (p[k] - z[k]);
+            nearest = std::min(nearest, squares);
+        }
+        sum += std::sqrt(nearest);
+    }
+    return sum / static_cast<double>(reference.size());
+}
+
+struct RunSettings {
+    int problem = 2;
+    int objectives = 3;
+    int generations = 250;
+    unsigned int population = 92;
+    std::uint64_t seed = 1;
+    // Reference-direction niching of the last front; off, the last front is filled at random.
+    bool niching = true;
+    // Objective m (from 0) is multiplied by objective_scale^m before the solver sees it, as in
+    // the scaled DTLZ problems: the axes then differ by orders of magnitude, so the run
+    // depends on the solver's normalisation of the objectives. The returned front is divided
+    // back, into the problem's own units.
+    double objective_scale = 1.0;
+    // Called after every generation with its number and the objective vectors of its first
+    // front; optional.
+    std::function<void(int, const Front&)> on_generation;
+};
+
+inline Front first_front_objectives(const Generation& generation, const std::vector<unsigned int>& first_front) {
+    Front front;
+    front.reserve(first_front.size());
+    for (unsigned int member : first_front) front.push_back(generation.chromosomes[member].objectives);
+    return front;
+}
+
+// Configures a solver as in the NSGA-III study, runs it and returns the objective vectors of
+// the final first front.
+inline Front solve_dtlz(const RunSettings& settings) {
+    require_problem(settings.problem, settings.objectives);
+    const int problem = settings.problem;
+    const int M = settings.objectives;
+    const auto n = static_cast<std::size_t>(variable_count(problem, M));
+
+    Solver ga;
+    ga.problem_mode = EA::GA_MODE::NSGA_III;
+    ga.population = settings.population;
+    ga.generation_max = settings.generations;
+    // Every member of a generation has one child, and every child goes through the mutation,
+    // which itself changes about one variable in n.
+    ga.crossover_fraction = 1.0;
+    ga.mutation_rate = 1.0;
+    // One thread keeps the random draws in one order, so a seed repeats its run.
+    ga.multi_threading = false;
+    ga.enable_reference_vectors = settings.niching;
+    // reference_vector_divisions stays 0: the engine picks the most divisions whose directions
+    // fit into the population (12 for 92 and three objectives, 6 for 212 and five).
+    ga.reseed(settings.seed);
+
+    ga.init_genes = [n](Genes& genes, const Random01& rnd01) {
+        genes.resize(n);
+        for (double& x : genes) x = rnd01();
+    };
+    std::vector<double> factors(static_cast<std::size_t>(M), 1.0);
+    for (std::size_t m = 1; m < factors.size(); ++m) factors[m] = factors[m - 1] * settings.objective_scale;
+    ga.eval_solution = [problem, M, &factors](const Genes& genes, Evaluation& evaluation) {
+        evaluation.objectives = dtlz_objectives(problem, M, genes);
+        for (std::size_t m = 0; m < factors.size(); ++m) evaluation.objectives[m] *= factors[m];
+        return true;  // the whole box is feasible
+    };
+    const auto unscaled = [&factors](Front front) {
+        for (Point& p : front)
+            for (std::size_t m = 0; m < p.size(); ++m) p[m] /= factors[m];
+        return front;
+    };
+    ga.calculate_MO_objectives = [](Chromosome& X) { return X.middle_costs.objectives; };
+    ga.crossover = [](const Genes& a, const Genes& b, const Random01& rnd01) { return sbx_crossover(a, b, rnd01); };
+    // The shrink scale of the engine is meant for mutations that narrow over the run; the
+    // polynomial mutation has its own fixed distribution index.
+    ga.mutate = [](const Genes& genes, const Random01& rnd01, double /*shrink_scale*/) {
+        return polynomial_mutation(genes, rnd01);
+    };
+    ga.MO_report_generation = [&settings, &unscaled](int generation, const Generation& g,
+                                          const std::vector<unsigned int>& first_front) {
+        if (settings.on_generation) settings.on_generation(generation, unscaled(first_front_objectives(g, first_front)));
+    };
+
+    ga.solve();
+    const Generation& last = ga.last_generation;
+    return last.fronts.empty() ? Front{} : unscaled(first_front_objectives(last, last.fronts[0]));
+}
+
+}  // namespace dtlz
+
+#endif

@@ -1,0 +1,338 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dtlz.hpp"
+
+namespace {
+
+// A seeded uniform source for the operator tests, handed over as the engine hands over rnd01.
+struct Draws {
+    std::mt19937_64 engine;
+    std::uniform_real_distribution<double> unit{0.0, 1.0};
+    explicit Draws(std::uint64_t seed) : engine(seed) {}
+    dtlz::Random01 source() {
+        return [this] { return unit(engine); };
+    }
+};
+
+// ---- the problems ----------------------------------------------------------------------
+
+struct ObjectiveCase {
+    const char* name;
+    int problem;
+    int M;
+    std::vector<double> position;  // x_1 .. x_{M-1}
+    double distance_value;         // every x of the distance part
+    std::vector<double> expected;
+};
+
+std::vector<double> point(const ObjectiveCase& c) {
+    std::vector<double> x = c.position;
+    x.resize(static_cast<std::size_t>(dtlz::variable_count(c.problem, c.M)), c.distance_value);
+    return x;
+}
+
+// Values worked out by hand from the published definitions. The distance part at 0.5 puts
+// the point on the front (g = 0); at 0 it gives g = 125 for DTLZ1 (k = 5), 2.5 for DTLZ2
+// and 250 for DTLZ3 (k = 10).
+TEST(DtlzObjectives, MatchHandComputedPoints) {
+    const double h = std::sqrt(0.5);
+    const std::vector<ObjectiveCase> cases = {
+        {"DTLZ1 corner", 1, 3, {1, 1}, 0.5, {0.5, 0, 0}},
+        {"DTLZ1 on the plane", 1, 3, {0.5, 0.25}, 0.5, {0.0625, 0.1875, 0.25}},
+        {"DTLZ1 g=125", 1, 3, {0.5, 0.25}, 0.0, {126 * 0.0625, 126 * 0.1875, 126 * 0.25}},
+        {"DTLZ1 five objectives", 1, 5, {0.5, 0.5, 0.5, 0.5}, 0.5, {0.03125, 0.03125, 0.0625, 0.125, 0.25}},
+        {"DTLZ2 middle", 2, 3, {0.5, 0.5}, 0.5, {0.5, 0.5, h}},
+        {"DTLZ2 g=2.5", 2, 3, {0.5, 0.5}, 0.0, {3.5 * 0.5, 3.5 * 0.5, 3.5 * h}},
+        {"DTLZ2 five objectives", 2, 5, {0.5, 0, 0, 1}, 0.5, {0, h, 0, 0, h}},
+        {"DTLZ3 g=250", 3, 3, {0.5, 0.5}, 0.0, {251 * 0.5, 251 * 0.5, 251 * h}},
+        // 0.5^100 is about 8e-31: DTLZ4 bends the middle of the box onto the f1 axis.
+        {"DTLZ4 middle goes to the f1 axis", 4, 3, {0.5, 0.5}, 0.5, {1, 0, 0}},
+        {"DTLZ4 upper corner", 4, 3, {1, 1}, 0.5, {0, 0, 1}},
+    };
+    for (const ObjectiveCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<double> f = dtlz::dtlz_objectives(c.problem, c.M, point(c));
+        ASSERT_EQ(f.size(), c.expected.size());
+        for (std::size_t m = 0; m < f.size(); ++m) EXPECT_NEAR(f[m], c.expected[m], 1e-9 * (1 + c.expected[m]));
+    }
+}
+
+TEST(DtlzObjectives, RejectUnknownProblemsAndWrongVariableCounts) {
+    EXPECT_EQ(dtlz::variable_count(1, 3), 7);
+    EXPECT_EQ(dtlz::variable_count(2, 3), 12);
+    EXPECT_EQ(dtlz::variable_count(4, 5), 14);
+    EXPECT_THROW(dtlz::dtlz_objectives(2, 3, std::vector<double>(11, 0.5)), std::invalid_argument);
+    EXPECT_THROW(dtlz::dtlz_objectives(5, 3, std::vector<double>(12, 0.5)), std::invalid_argument);
+    EXPECT_THROW(dtlz::dtlz_objectives(2, 1, std::vector<double>(10, 0.5)), std::invalid_argument);
+}
+
+// ---- the operators ---------------------------------------------------------------------
+
+// Parents that sit on or next to the bounds are where an operator without bound handling
+// leaves [0, 1], and the DTLZ objectives are not defined outside it.
+TEST(SbxCrossover, KeepsChildrenInsideTheBoundsAndCrossesHalfTheVariables) {
+    Draws draws(7);
+    const auto rnd01 = draws.source();
+    const dtlz::Genes a = {0.0, 0.0, 1.0, 0.999, 0.4, 0.0005, 0.2, 0.9};
+    const dtlz::Genes b = {1.0, 1e-3, 0.0, 1.0, 0.6, 0.9995, 0.2, 0.1};
+    int changed = 0;
+    int crossable = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        const dtlz::Genes child = dtlz::sbx_crossover(a, b, rnd01);
+        ASSERT_EQ(child.size(), a.size());
+        for (std::size_t i = 0; i < child.size(); ++i) {
+            ASSERT_GE(child[i], 0.0);
+            ASSERT_LE(child[i], 1.0);
+            if (a[i] == b[i]) {
+                EXPECT_EQ(child[i], a[i]);  // equal values have nothing to spread
+                continue;
+            }
+            ++crossable;
+            if (child[i] != a[i] && child[i] != b[i]) ++changed;
+        }
+    }
+    // Each pair is crossed with probability one half; a crossed value that equals a parent
+    // exactly is rare (only where a bound clips it).
+    const double share = static_cast<double>(changed) / crossable;
+    EXPECT_GT(share, 0.45);
+    EXPECT_LT(share, 0.52);
+}
+
+// With distribution index 30 the children stay close to their parents: the spread factor is
+// within 10 % of 1 in most crossings, and the child is as likely on either side.
+TEST(SbxCrossover, ChildrenStayNearTheirParents) {
+    Draws draws(11);
+    const auto rnd01 = draws.source();
+    const dtlz::Genes a = {0.4};
+    const dtlz::Genes b = {0.6};
+    int crossed = 0;
+    int near_parent = 0;
+    double sum = 0.0;
+    const int trials = 20000;
+    for (int trial = 0; trial < trials; ++trial) {
+        const double c = dtlz::sbx_crossover(a, b, rnd01)[0];
+        sum += c;
+        if (c == 0.4 || c == 0.6) continue;
+        ++crossed;
+        if (std::min(std::fabs(c - 0.4), std::fabs(c - 0.6)) < 0.01) ++near_parent;
+    }
+    EXPECT_NEAR(sum / trials, 0.5, 0.005);
+    EXPECT_GT(static_cast<double>(near_parent) / crossed, 0.75);
+}
+
+TEST(PolynomialMutation, ChangesAboutOneVariableInsideTheBounds) {
+    Draws draws(3);
+    const auto rnd01 = draws.source();
+    // On and next to the bounds a mutation can only move inwards.
+    const dtlz::Genes at_bounds = {0.0, 1.0, 1e-9, 1 - 1e-9};
+    for (int trial = 0; trial < 5000; ++trial)
+        for (double x : dtlz::polynomial_mutation(at_bounds, rnd01, 20.0, 1.0)) {
+            ASSERT_GE(x, 0.0);
+            ASSERT_LE(x, 1.0);
+        }
+
+    const dtlz::Genes genes = {0.5, 0.25, 0.75, 0.1, 0.9, 0.3, 0.6, 0.05, 0.95, 0.4, 0.7, 0.2};
+    int changed = 0;
+    double step = 0.0;
+    const int trials = 20000;
+    for (int trial = 0; trial < trials; ++trial) {
+        const dtlz::Genes mutant = dtlz::polynomial_mutation(genes, rnd01);
+        ASSERT_EQ(mutant.size(), genes.size());
+        for (std::size_t i = 0; i < genes.size(); ++i) {
+            ASSERT_GE(mutant[i], 0.0);
+            ASSERT_LE(mutant[i], 1.0);
+            if (mutant[i] != genes[i]) {
+                ++changed;
+                step += std::fabs(mutant[i] - genes[i]);
+            }
+        }
+    }
+    // Probability 1/n per variable: one change per mutation on average.
+    EXPECT_NEAR(static_cast<double>(changed) / trials, 1.0, 0.05);
+    // Index 20 makes small steps: the mean step is a few hundredths of the range.
+    EXPECT_LT(step / changed, 0.06);
+    EXPECT_GT(step / changed, 0.01);
+}
+
+// ---- reference front and IGD -----------------------------------------------------------
+
+TEST(ReferenceFront, HasTheLatticeSizeAndLiesOnTheTrueFront) {
+    struct Case {
+        int problem;
+        int M;
+        std::size_t points;
+    };
+    for (const Case c : {Case{1, 3, 91}, Case{2, 3, 91}, Case{1, 5, 210}, Case{4, 5, 210}}) {
+        SCOPED_TRACE("DTLZ" + std::to_string(c.problem) + " M=" + std::to_string(c.M));
+        const dtlz::Front front = dtlz::reference_front(c.problem, c.M);
+        ASSERT_EQ(front.size(), c.points);
+        for (const dtlz::Point& z : front) {
+            ASSERT_EQ(z.size(), static_cast<std::size_t>(c.M));
+            double sum = 0.0;
+            double squares = 0.0;
+            for (double f : z) {
+                EXPECT_GE(f, 0.0);
+                sum += f;
+                squares += f * f;
+            }
+            if (c.problem == 1)
+                EXPECT_NEAR(sum, 0.5, 1e-12);
+            else
+                EXPECT_NEAR(squares, 1.0, 1e-12);
+        }
+    }
+    EXPECT_EQ(dtlz::default_population(3), 92u);
+    EXPECT_EQ(dtlz::default_population(5), 212u);
+}
+
+// IGD measures from the reference set to the front: the point (1, 1) far from every
+// reference point adds nothing, the two uncovered reference points add 1 each. (Measured the
+// other way, from the front, the same sets would give 0.5.)
+TEST(Igd, IsTheMeanDistanceFromEachReferencePointToTheFront) {
+    const dtlz::Front reference = {{0, 0}, {1, 0}, {0, 1}};
+    EXPECT_DOUBLE_EQ(dtlz::igd({{0, 0}, {1, 1}}, reference), 2.0 / 3.0);
+    EXPECT_DOUBLE_EQ(dtlz::igd(reference, reference), 0.0);
+    EXPECT_EQ(dtlz::igd({}, reference), std::numeric_limits<double>::infinity());
+    EXPECT_THROW(dtlz::igd({{0, 0, 0}}, reference), std::invalid_argument);
+}
+
+// ---- whole runs of the solver ----------------------------------------------------------
+
+dtlz::RunSettings dtlz2_settings(std::uint64_t seed, int generations, double objective_scale = 1.0) {
+    dtlz::RunSettings settings;
+    settings.problem = 2;
+    settings.objectives = 3;
+    settings.population = 92;
+    settings.generations = generations;
+    settings.seed = seed;
+    settings.objective_scale = objective_scale;
+    return settings;
+}
+
+double dtlz2_igd(const dtlz::RunSettings& settings) {
+    return dtlz::igd(dtlz::solve_dtlz(settings), dtlz::reference_front(2, 3));
+}
+
+// Every draw comes from the seeded solver, so a seed repeats its run exactly.
+TEST(SolveDtlz, SameSeedRepeatsTheRun) {
+    const dtlz::Front first = dtlz::solve_dtlz(dtlz2_settings(5, 10));
+    EXPECT_EQ(dtlz::solve_dtlz(dtlz2_settings(5, 10)), first);
+    EXPECT_NE(dtlz::solve_dtlz(dtlz2_settings(6, 10)), first);
+    EXPECT_FALSE(first.empty());
+}
+
+// The IGD of three-objective DTLZ2 after 150 generations, measured over 60 seeds: every run
+// of the solver ends below 0.056; filling the last front at random instead of by niching
+// ends above 0.099 in every run, counting all merged members instead of the survivors in the
+// niches above 0.063, multiplying the scaled objectives by the intercepts instead of dividing above 0.25, and
+// comparing dominance the wrong way round above 2. kRunBound lies between the solver's worst
+// run and the random filling's best one.
+//
+// A run whose normalisation picks a poor extreme point early keeps it: the front then
+// converges but stays unevenly spread, near IGD 0.05 (about one run in three). Runs that
+// avoid that end near 0.005, so at least one of the six runs below must reach kSpreadBound,
+// which no niching or ranking fault above reaches in any of its 60 runs.
+constexpr int kGenerations = 150;
+constexpr double kRunBound = 0.077;
+constexpr double kSpreadBound = 0.02;
+
+// The scaled rows multiply objective m by 10^m; only a correct normalisation of the
+// objectives makes their niching see the same front as the unscaled rows.
+TEST(SolveDtlz, NichingConvergesAndSpreadsOverDtlz2) {
+    struct Case {
+        std::uint64_t seed;
+        double objective_scale;
+    };
+    double best = std::numeric_limits<double>::infinity();
+    for (const Case c : {Case{1, 1}, Case{2, 1}, Case{3, 1}, Case{1, 10}, Case{2, 10}, Case{3, 10}}) {
+        const double value = dtlz2_igd(dtlz2_settings(c.seed, kGenerations, c.objective_scale));
+        EXPECT_LT(value, kRunBound) << "seed " << c.seed << ", objective scale " << c.objective_scale;
+        best = std::min(best, value);
+    }
+    EXPECT_LT(best, kSpreadBound);
+}
+
+// The bound must tell niching from a selection that ignores the reference directions.
+TEST(SolveDtlz, RandomFillingOfTheLastFrontMissesTheBound) {
+    dtlz::RunSettings settings = dtlz2_settings(1, kGenerations);
+    settings.niching = false;
+    EXPECT_GT(dtlz2_igd(settings), kRunBound);
+}
+
+// ---- the program -----------------------------------------------------------------------
+
+struct ProgramRun {
+    int status = -1;
+    std::vector<std::string> lines;
+};
+
+ProgramRun run_program(const std::string& arguments) {
+    ProgramRun run;
+    const std::string command = std::string(DTLZ_EXECUTABLE) + " " + arguments + " 2>/dev/null";
+    FILE* output = popen(command.c_str(), "r");
+    if (output == nullptr) return run;
+    std::string text;
+    char block[4096];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, output)) > 0;) text.append(block, n);
+    const int status = pclose(output);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) run.lines.push_back(line);
+    return run;
+}
+
+TEST(Program, PrintsTheIgdAndWritesTheFrontAsCsv) {
+    const std::string csv = testing::TempDir() + "dtlz_program_front.csv";
+    std::remove(csv.c_str());
+    const ProgramRun run = run_program("--problem 1 --objectives 3 --generations 5 --population 12 --seed 2 --csv " + csv);
+    ASSERT_EQ(run.status, 0);
+
+    const std::string number = R"([0-9]\.[0-9]{4}e[-+][0-9]{2})";
+    std::size_t members = 0;
+    bool igd_line = false;
+    for (const std::string& line : run.lines) {
+        std::smatch part;
+        if (std::regex_match(line, part, std::regex("first front: ([0-9]+) members"))) members = std::stoul(part[1]);
+        igd_line = igd_line || std::regex_match(line, std::regex("IGD: " + number));
+    }
+    EXPECT_TRUE(igd_line);
+    ASSERT_GT(members, 0u);
+
+    std::ifstream in(csv);
+    ASSERT_TRUE(in) << csv;
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "f1,f2,f3");
+    std::size_t rows = 0;
+    const std::string value = R"(-?[0-9.]+(e[-+][0-9]+)?)";
+    while (std::getline(in, line)) {
+        ++rows;
+        EXPECT_TRUE(std::regex_match(line, std::regex(value + "," + value + "," + value))) << line;
+    }
+    EXPECT_EQ(rows, members);
+    std::remove(csv.c_str());
+}
+
+TEST(Program, RejectsBadArgumentsWithStatus2) {
+    for (const char* arguments : {"--problem 5", "--objectives 1", "--population 1", "--seed x", "--generations",
+                                  "--colour blue"}) {
+        const ProgramRun run = run_program(arguments);
+        EXPECT_EQ(run.status, 2) << arguments;
+        EXPECT_TRUE(run.lines.empty()) << arguments;
+    }
+}
+
+}  // namespace
