@@ -7,11 +7,11 @@
 #   examples/dtlz/run_study.sh [path/to/dtlz] [parallel jobs]
 #
 # Build the program first, optimised:
-#   cmake --preset release -B build-dtlz && cmake --build build-dtlz --target dtlz
+#   cmake --preset release && cmake --build --preset release --target dtlz
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-program=${1:-"$here/../../build-dtlz/examples/dtlz/dtlz"}
+program=${1:-"$here/../../build/release/examples/dtlz/dtlz"}
 jobs=${2:-$(nproc)}
 seeds=11
 
