@@ -1,0 +1,615 @@
+// Candidate making spread over worker threads, seen through the solver: the static and the
+// dynamic form fill every place of both stages, keep to N_threads workers, bring a worker's
+// exception back to the caller of solve(), and honour stop requests. The sequential paths of
+// the same stages are in test_production.cpp; the distribution forms on their own are in
+// test_distribution.cpp.
+//
+// Kept small on purpose (20 candidates, a few generations, 2 to 4 threads): every thread start
+// costs a tenth of a millisecond or more, and these tests also run under the sanitizers.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "tiny_problem.hpp"
+
+namespace {
+
+using ea_test::configure_tiny_iga;
+using ea_test::configure_tiny_soga;
+using ea_test::TinyCost;
+using ea_test::TinyGeneration;
+using ea_test::TinyGenes;
+using ea_test::TinySolver;
+using EA::StopReason;
+using Rnd01 = std::function<double(void)>;
+using namespace std::chrono_literals;
+
+enum class Form { Static, Dynamic };
+
+std::string name_of(Form form) { return form == Form::Static ? "Static" : "Dynamic"; }
+std::ostream& operator<<(std::ostream& out, Form form) { return out << name_of(form); }
+
+// Workers for both stages; a short poll keeps the dispatcher's waits short.
+void use_workers(TinySolver& ga, Form form, int threads) {
+    ga.multi_threading = true;
+    ga.dynamic_threading = form == Form::Dynamic;
+    ga.N_threads = threads;
+    ga.idle_delay_us = 10;
+}
+
+// Spins until the condition holds or the limit has passed; false on timeout, so that an engine
+// that never lets the condition come true fails the test instead of hanging it.
+template <class Condition>
+bool wait_until(Condition condition, std::chrono::milliseconds limit = 2000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+void spin_for(std::chrono::microseconds duration) {
+    const auto end = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+
+int number_of(const TinyGenes& genes) { return static_cast<int>(genes.at(0)); }
+
+// Every try, on whichever worker, gets genes never seen before. A stage that runs away fails on
+// the guard instead of running for ever.
+TinyGenes next_number(std::atomic<int>& next) {
+    const int n = next++;
+    if (n > 100000) throw std::logic_error("far more tries than any test here needs");
+    return {static_cast<double>(n)};
+}
+
+void number_every_try(TinySolver& ga, std::atomic<int>& next) {
+    ga.init_genes = [&next](TinyGenes& genes, const Rnd01&) { genes = next_number(next); };
+    ga.crossover = [&next](const TinyGenes&, const TinyGenes&, const Rnd01&) { return next_number(next); };
+    ga.mutate = [&next](const TinyGenes&, const Rnd01&, double) { return next_number(next); };
+}
+
+// The workers print to std::cout at the same time. A std::stringbuf swapped in through rdbuf
+// cannot take that, so standard output is captured at its file descriptor, behind stdio's locks.
+class StdoutCapture {
+public:
+    StdoutCapture() : file(std::tmpfile()) {
+        std::cout.flush();
+        std::fflush(stdout);
+        if (file == nullptr) return;
+        saved = dup(STDOUT_FILENO);
+        if (saved >= 0) dup2(fileno(file), STDOUT_FILENO);
+    }
+    ~StdoutCapture() { finish(); }
+    StdoutCapture(const StdoutCapture&) = delete;
+    StdoutCapture& operator=(const StdoutCapture&) = delete;
+
+    // Restores standard output and returns what was written meanwhile.
+    std::string finish() {
+        if (saved < 0) return text;
+        std::cout.flush();
+        std::fflush(stdout);
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        saved = -1;
+        std::rewind(file);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+        std::fclose(file);
+        file = nullptr;
+        return text;
+    }
+
+private:
+    std::FILE* file;
+    int saved = -1;
+    std::string text;
+};
+
+std::vector<std::string> lines_starting_with(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> found;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, prefix.size(), prefix) == 0) found.push_back(line);
+    return found;
+}
+
+// ---- both stages fill every place once ---------------------------------------------------------
+
+class WorkerStages : public ::testing::TestWithParam<std::tuple<Form, int>> {};
+
+// New candidates whose number is a multiple of 3 are rejected. Which places they were made for
+// depends on the timing; how many there were is counted, and the printed totals must match.
+TEST_P(WorkerStages, FillEveryPlaceOnceWithAnAcceptedCandidateAndCountEveryTry) {
+    const Form form = std::get<0>(GetParam());
+    const int threads = std::get<1>(GetParam());
+    TinySolver ga;
+    configure_tiny_soga(ga);
+    use_workers(ga, form, threads);
+    std::atomic<int> next{0};
+    number_every_try(ga, next);
+    ga.population = 20;
+    ga.crossover_fraction = 0.7;  // 14 children
+    ga.mutation_rate = 0.5;
+    ga.user_initial_solutions = {{-1.0}, {-2.0}};
+    std::atomic<unsigned> rejected{0};
+    std::mutex accepted_mutex;
+    std::multiset<int> accepted;
+    ga.eval_solution = [&](const TinyGenes& genes, TinyCost& cost) {
+        const int n = number_of(genes);
+        cost.value = n;
+        if (n >= 0 && n % 3 == 0) {
+            ++rejected;
+            return false;
+        }
+        std::lock_guard<std::mutex> lock(accepted_mutex);
+        accepted.insert(n);
+        return true;
+    };
+    ga.verbose = true;
+
+    // Generation 0: the user's solutions, then 18 places for the workers.
+    std::string output;
+    {
+        StdoutCapture capture;
+        ga.solve_init();
+        output = capture.finish();
+    }
+    const TinyGeneration generation0 = ga.last_generation;  // ranking leaves the members in place
+    ASSERT_EQ(generation0.chromosomes.size(), 20u);
+    std::multiset<int> stored;
+    for (const auto& X : generation0.chromosomes) {
+        ASSERT_FALSE(X.genes.empty()) << "a place kept its placeholder";
+        stored.insert(number_of(X.genes));
+    }
+    EXPECT_EQ(number_of(generation0.chromosomes[0].genes), -1);
+    EXPECT_EQ(number_of(generation0.chromosomes[1].genes), -2);
+    // Every stored member was accepted, and every accepted candidate was stored exactly once.
+    EXPECT_EQ(stored, accepted);
+    EXPECT_EQ(std::set<int>(stored.begin(), stored.end()).size(), stored.size());
+    const unsigned rejected_in_generation_0 = rejected.exchange(0);
+    EXPECT_GT(rejected_in_generation_0, 0u);
+    EXPECT_EQ(lines_starting_with(output, "Initial population of "),
+              std::vector<std::string>{"Initial population of 20 was created with " +
+                                       std::to_string(18 + rejected_in_generation_0) + " attemps."});
+
+    // Breeding: the carried-over members, then 14 places for the workers.
+    accepted.clear();
+    ga.generation_step = 1;
+    TinyGeneration g;
+    ga.transfer(g);
+    {
+        StdoutCapture capture;
+        ga.crossover_and_mutation(g);
+        output = capture.finish();
+    }
+    ASSERT_EQ(g.chromosomes.size(), 34u);
+    for (std::size_t i = 0; i < 20; ++i)
+        EXPECT_EQ(g.chromosomes[i].genes, generation0.chromosomes[i].genes) << "carried-over member " << i;
+    std::multiset<int> children;
+    for (std::size_t i = 20; i < g.chromosomes.size(); ++i) {
+        ASSERT_FALSE(g.chromosomes[i].genes.empty()) << "place " << i << " kept its placeholder";
+        children.insert(number_of(g.chromosomes[i].genes));
+    }
+    EXPECT_EQ(children, accepted);
+    EXPECT_EQ(std::set<int>(children.begin(), children.end()).size(), children.size());
+    EXPECT_EQ(lines_starting_with(output, "Mutations and crossovers of "),
+              std::vector<std::string>{"Mutations and crossovers of 14 solutions are calculated with " +
+                                       std::to_string(rejected.load()) + " attemps."});
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, WorkerStages,
+                         ::testing::Combine(::testing::Values(Form::Static, Form::Dynamic),
+                                            ::testing::Values(2, 3, 4)),
+                         [](const ::testing::TestParamInfo<std::tuple<Form, int>>& info) {
+                             return name_of(std::get<0>(info.param)) + std::to_string(std::get<1>(info.param));
+                         });
+
+// ---- no more evaluations at once than threads ----------------------------------------------
+
+class WorkerCount : public ::testing::TestWithParam<std::tuple<Form, int>> {};
+
+TEST_P(WorkerCount, NeverMoreEvaluationsAtOnceThanThreads) {
+    const Form form = std::get<0>(GetParam());
+    const int threads = std::get<1>(GetParam());
+    TinySolver ga;
+    configure_tiny_soga(ga);
+    use_workers(ga, form, threads);
+    ga.population = 20;
+    ga.generation_max = 3;
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    std::atomic<bool> gave_up{false};
+    ga.eval_solution = [&](const TinyGenes& genes, TinyCost& cost) {
+        const int now = ++running;
+        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+        // The first evaluations wait for a second one beside them: proof that the stage runs
+        // in parallel at all, without which the upper bound below would say nothing.
+        if (!gave_up && !wait_until([&] { return most.load() >= 2; })) gave_up = true;
+        spin_for(20us);
+        --running;
+        cost.value = genes[0];
+        return true;
+    };
+    EXPECT_EQ(ga.solve(), StopReason::MaxGenerations);
+    EXPECT_FALSE(gave_up) << "no two evaluations ever ran at the same time";
+    EXPECT_GE(most.load(), 2);
+    EXPECT_LE(most.load(), threads);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, WorkerCount,
+                         ::testing::Combine(::testing::Values(Form::Static, Form::Dynamic), ::testing::Values(2, 4)),
+                         [](const ::testing::TestParamInfo<std::tuple<Form, int>>& info) {
+                             return name_of(std::get<0>(info.param)) + std::to_string(std::get<1>(info.param));
+                         });
+
+// ---- a worker's exception reaches the caller ---------------------------------------------------
+
+struct CallbackError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Probe {
+    std::atomic<int> calls{0};  // every call of a worker callback
+    std::atomic<int> armed{0};  // calls of the callback that is set to fail
+    std::atomic<bool> refreshed{false};
+};
+
+// Counting callbacks that never fail; also what the solver is reconfigured with after a failure.
+void make_healthy(TinySolver& ga, Probe& probe, Form form) {
+    configure_tiny_soga(ga);
+    use_workers(ga, form, 3);
+    ga.population = 20;
+    ga.generation_max = 3;
+    ga.mutation_rate = 1.0;  // every child is mutated, so mutate and get_shrink_scale always run
+    ga.custom_refresh = nullptr;
+    ga.get_shrink_scale = TinySolver::default_shrink_scale;
+    const auto mutate = ga.mutate;
+    const auto crossover = ga.crossover;
+    ga.init_genes = [&probe](TinyGenes& genes, const Rnd01& rnd01) {
+        ++probe.calls;
+        genes = {rnd01()};
+    };
+    ga.eval_solution = [&probe](const TinyGenes& genes, TinyCost& cost) {
+        ++probe.calls;
+        cost.value = genes[0];
+        return true;
+    };
+    ga.crossover = [&probe, crossover](const TinyGenes& a, const TinyGenes& b, const Rnd01& rnd01) {
+        ++probe.calls;
+        return crossover(a, b, rnd01);
+    };
+    ga.mutate = [&probe, mutate](const TinyGenes& genes, const Rnd01& rnd01, double scale) {
+        ++probe.calls;
+        return mutate(genes, rnd01, scale);
+    };
+}
+
+struct FailureCase {
+    const char* name;
+    void (*arm)(TinySolver& ga, Probe& probe);
+    const char* message;  // nullptr: std::bad_function_call
+};
+
+std::ostream& operator<<(std::ostream& out, const FailureCase& c) { return out << c.name; }
+
+void fail_in_generation_0_evaluation(TinySolver& ga, Probe& probe) {
+    ga.eval_solution = [&ga, &probe](const TinyGenes& genes, TinyCost& cost) {
+        ++probe.calls;
+        if (ga.generation_step < 0 && ++probe.armed == 5) throw CallbackError("eval_solution failed");
+        cost.value = genes[0];
+        return true;
+    };
+}
+
+void fail_in_breeding_evaluation(TinySolver& ga, Probe& probe) {
+    ga.eval_solution = [&ga, &probe](const TinyGenes& genes, TinyCost& cost) {
+        ++probe.calls;
+        if (ga.generation_step == 1 && ++probe.armed == 3) throw CallbackError("eval_solution failed in breeding");
+        cost.value = genes[0];
+        return true;
+    };
+}
+
+void fail_in_crossover(TinySolver& ga, Probe& probe) {
+    ga.crossover = [&probe](const TinyGenes& a, const TinyGenes&, const Rnd01&) {
+        ++probe.calls;
+        if (++probe.armed == 3) throw CallbackError("crossover failed");
+        return a;
+    };
+}
+
+void fail_in_mutation(TinySolver& ga, Probe& probe) {
+    ga.mutate = [&probe](const TinyGenes& genes, const Rnd01&, double) {
+        ++probe.calls;
+        if (++probe.armed == 3) throw CallbackError("mutate failed");
+        return genes;
+    };
+}
+
+void leave_the_shrink_scale_empty(TinySolver& ga, Probe&) { ga.get_shrink_scale = nullptr; }
+
+// The refresh runs on the dispatching thread while it waits; the evaluations hold on until it
+// has run, so that the dispatcher certainly waits with workers busy.
+void fail_in_refresh(TinySolver& ga, Probe& probe) {
+    ga.custom_refresh = [&probe] {
+        probe.refreshed = true;
+        throw CallbackError("custom_refresh failed");
+    };
+    ga.eval_solution = [&probe](const TinyGenes& genes, TinyCost& cost) {
+        ++probe.calls;
+        wait_until([&probe] { return probe.refreshed.load(); });
+        cost.value = genes[0];
+        return true;
+    };
+}
+
+class WorkerFailure : public ::testing::TestWithParam<std::tuple<FailureCase, Form>> {};
+
+TEST_P(WorkerFailure, ReachesTheCallerOfSolveAndLeavesTheSolverUsable) {
+    const FailureCase& c = std::get<0>(GetParam());
+    const Form form = std::get<1>(GetParam());
+    Probe probe;
+    TinySolver ga;
+    make_healthy(ga, probe, form);
+    c.arm(ga, probe);
+
+    try {
+        ga.solve();
+        ADD_FAILURE() << "solve() returned normally";
+    } catch (const CallbackError& e) {
+        if (c.message == nullptr)
+            ADD_FAILURE() << "expected std::bad_function_call, got " << e.what();
+        else
+            EXPECT_STREQ(e.what(), c.message);
+    } catch (const std::bad_function_call&) {
+        EXPECT_EQ(c.message, nullptr) << "expected the callback's own exception";
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "the exception changed its type on the way: " << e.what();
+    }
+    // Every worker was joined before solve() threw: none of them calls back any more.
+    const int calls_when_thrown = probe.calls.load();
+    std::this_thread::sleep_for(2ms);
+    EXPECT_EQ(probe.calls.load(), calls_when_thrown) << "a worker still ran after solve() had thrown";
+
+    make_healthy(ga, probe, form);
+    EXPECT_EQ(ga.solve(), StopReason::MaxGenerations);
+    ASSERT_EQ(ga.last_generation.chromosomes.size(), 20u);
+    for (const auto& X : ga.last_generation.chromosomes) EXPECT_FALSE(X.genes.empty());
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Callbacks, WorkerFailure, ::testing::Combine(::testing::Values(
+    FailureCase{"EvaluationInGeneration0", fail_in_generation_0_evaluation, "eval_solution failed"},
+    FailureCase{"EvaluationInBreeding", fail_in_breeding_evaluation, "eval_solution failed in breeding"},
+    FailureCase{"Crossover", fail_in_crossover, "crossover failed"},
+    FailureCase{"Mutation", fail_in_mutation, "mutate failed"},
+    FailureCase{"EmptyShrinkScale", leave_the_shrink_scale_empty, nullptr},
+    FailureCase{"Refresh", fail_in_refresh, "custom_refresh failed"}),
+    ::testing::Values(Form::Static, Form::Dynamic)),
+    [](const ::testing::TestParamInfo<std::tuple<FailureCase, Form>>& info) {
+        return std::string(std::get<0>(info.param).name) + name_of(std::get<1>(info.param));
+    });
+// clang-format on
+
+// ---- stop requests ----------------------------------------------------------------------------
+
+// The evaluations hold on until the refresh, which runs only while the dispatcher waits, has
+// asked for the stop. The dynamic form has then handed out one place per thread and hands out
+// no more; the static form has handed out everything at once and, in generation 0, fills
+// every place.
+class StopFromRefresh : public ::testing::TestWithParam<Form> {};
+
+TEST_P(StopFromRefresh, DuringGeneration0LeavesUnhandedPlacesAsPlaceholders) {
+    const Form form = GetParam();
+    TinySolver ga;
+    configure_tiny_soga(ga);
+    use_workers(ga, form, 2);
+    ga.population = 12;
+    ga.custom_refresh = [&ga] { ga.user_request_stop = true; };
+    std::atomic<bool> timed_out{false};
+    std::atomic<int> evaluations{0};
+    ga.eval_solution = [&](const TinyGenes& genes, TinyCost& cost) {
+        ++evaluations;
+        if (!wait_until([&ga] { return ga.user_request_stop.load(); })) timed_out = true;
+        cost.value = genes[0];
+        return true;
+    };
+    TinyGeneration g;
+    ga.init_population(g);
+
+    EXPECT_FALSE(timed_out);
+    const int expected_filled = form == Form::Static ? 12 : 2;
+    EXPECT_EQ(evaluations.load(), expected_filled);
+    ASSERT_EQ(g.chromosomes.size(), 12u);
+    for (std::size_t i = 0; i < g.chromosomes.size(); ++i)
+        EXPECT_EQ(g.chromosomes[i].genes.empty(), int(i) >= expected_filled) << "place " << i;
+}
+
+TEST_P(StopFromRefresh, DuringBreedingEndsTheRun) {
+    const Form form = GetParam();
+    TinySolver ga;
+    configure_tiny_soga(ga);  // 10 members, 7 children
+    use_workers(ga, form, 2);
+    ga.generation_max = 10;
+    ga.custom_refresh = [&ga] {
+        if (ga.generation_step == 1) ga.user_request_stop = true;
+    };
+    std::atomic<bool> timed_out{false};
+    std::atomic<int> breeding_evaluations{0};
+    ga.eval_solution = [&](const TinyGenes& genes, TinyCost& cost) {
+        if (ga.generation_step >= 1) {
+            ++breeding_evaluations;
+            if (!wait_until([&ga] { return ga.user_request_stop.load(); })) timed_out = true;
+        }
+        cost.value = genes[0];
+        return true;
+    };
+    EXPECT_EQ(ga.solve(), StopReason::UserRequest);
+    EXPECT_FALSE(timed_out);
+    EXPECT_EQ(ga.generation_step, 1);
+    if (form == Form::Dynamic) {
+        EXPECT_EQ(breeding_evaluations.load(), 2);
+    } else {
+        // Both chunks were handed out at once. After the stop a worker still breeds its
+        // remaining places, except that a try which drew the same parent twice ends its place
+        // instead of drawing again; the step is thrown away either way.
+        EXPECT_GE(breeding_evaluations.load(), 2);
+        EXPECT_LE(breeding_evaluations.load(), 7);
+    }
+    EXPECT_EQ(ga.generations_so_abs.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, StopFromRefresh, ::testing::Values(Form::Static, Form::Dynamic),
+                         [](const ::testing::TestParamInfo<Form>& info) { return name_of(info.param); });
+
+enum class Stage { Generation0, Breeding };
+
+std::ostream& operator<<(std::ostream& out, Stage stage) {
+    return out << (stage == Stage::Generation0 ? "Generation0" : "Breeding");
+}
+
+// An evaluator that rejects everything would keep every worker retrying for ever; its stop
+// request ends the retry loops. Each place not yet tried may still get one try.
+class StopDuringRetries : public ::testing::TestWithParam<std::tuple<Stage, Form>> {};
+
+TEST_P(StopDuringRetries, EndsTheWorkersLoopsAndTheRun) {
+    const Stage stage = std::get<0>(GetParam());
+    const Form form = std::get<1>(GetParam());
+    TinySolver ga;
+    configure_tiny_soga(ga);  // 10 members, 7 children
+    use_workers(ga, form, 3);
+    ga.generation_max = 10;
+    std::atomic<int> tries_in_stage{0};
+    ga.eval_solution = [&](const TinyGenes& genes, TinyCost& cost) {
+        cost.value = genes[0];
+        const bool in_stage = stage == Stage::Generation0 ? ga.generation_step < 0 : ga.generation_step == 1;
+        if (!in_stage) return true;
+        // Every try from the fifth on asks for the stop itself: the worker that made the fifth
+        // may be held up before its request lands while the others go on trying.
+        const int tries = ++tries_in_stage;
+        if (tries >= 5) ga.user_request_stop = true;
+        if (tries > 100000) throw std::logic_error("the retry loops went on after the stop request");
+        return false;
+    };
+    EXPECT_EQ(ga.solve(), StopReason::UserRequest);
+    EXPECT_GE(tries_in_stage.load(), 5);
+    EXPECT_LE(tries_in_stage.load(), 5 + 10 + 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, StopDuringRetries,
+                         ::testing::Combine(::testing::Values(Stage::Generation0, Stage::Breeding),
+                                            ::testing::Values(Form::Static, Form::Dynamic)),
+                         [](const ::testing::TestParamInfo<std::tuple<Stage, Form>>& info) {
+                             return std::string(std::get<0>(info.param) == Stage::Generation0 ? "Generation0"
+                                                                                               : "Breeding") +
+                                    name_of(std::get<1>(info.param));
+                         });
+
+// ---- which thread makes the candidates --------------------------------------------------------
+
+struct WhereCase {
+    const char* name;
+    bool multi_threading;
+    int threads;
+    bool dynamic;
+    bool interactive;
+    bool on_calling_thread;
+};
+
+std::ostream& operator<<(std::ostream& out, const WhereCase& c) { return out << c.name; }
+
+class CandidateThreads : public ::testing::TestWithParam<WhereCase> {};
+
+TEST_P(CandidateThreads, AreTheCallersUnlessWorkersAreOnAndTheModeAllowsThem) {
+    const WhereCase& c = GetParam();
+    TinySolver ga;
+    if (c.interactive)
+        configure_tiny_iga(ga);
+    else
+        configure_tiny_soga(ga);
+    ga.multi_threading = c.multi_threading;
+    ga.N_threads = c.threads;
+    ga.dynamic_threading = c.dynamic;
+    ga.idle_delay_us = 10;
+    ga.generation_max = 2;
+    ga.mutation_rate = 1.0;
+    std::mutex mutex;
+    std::set<std::thread::id> seen;
+    const auto note = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        seen.insert(std::this_thread::get_id());
+    };
+    const auto init_genes = ga.init_genes;
+    const auto crossover = ga.crossover;
+    const auto mutate = ga.mutate;
+    ga.init_genes = [&, init_genes](TinyGenes& genes, const Rnd01& rnd01) {
+        note();
+        init_genes(genes, rnd01);
+    };
+    ga.crossover = [&, crossover](const TinyGenes& a, const TinyGenes& b, const Rnd01& rnd01) {
+        note();
+        return crossover(a, b, rnd01);
+    };
+    ga.mutate = [&, mutate](const TinyGenes& genes, const Rnd01& rnd01, double scale) {
+        note();
+        return mutate(genes, rnd01, scale);
+    };
+    ga.get_shrink_scale = [&](int n, const Rnd01& rnd01) {
+        note();
+        return TinySolver::default_shrink_scale(n, rnd01);
+    };
+    if (c.interactive) {
+        ga.eval_solution_IGA = [&](const TinyGenes& genes, TinyCost& cost, const TinyGeneration&) {
+            note();
+            cost.value = genes[0];
+            return true;
+        };
+    } else {
+        ga.eval_solution = [&](const TinyGenes& genes, TinyCost& cost) {
+            note();
+            cost.value = genes[0];
+            return true;
+        };
+    }
+    EXPECT_EQ(ga.solve(), StopReason::MaxGenerations);
+
+    const std::thread::id caller = std::this_thread::get_id();
+    ASSERT_FALSE(seen.empty());
+    if (c.on_calling_thread)
+        EXPECT_EQ(seen, std::set<std::thread::id>{caller});
+    else
+        EXPECT_EQ(seen.count(caller), 0u) << "a callback ran on the calling thread";
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Threads, CandidateThreads, ::testing::Values(
+    WhereCase{"WorkersOff", false, 4, true, false, true},
+    WhereCase{"OneThread", true, 1, true, false, true},
+    WhereCase{"InteractiveMode", true, 4, true, true, true},
+    WhereCase{"StaticWorkers", true, 2, false, false, false},
+    WhereCase{"DynamicWorkers", true, 2, true, false, false}),
+    [](const ::testing::TestParamInfo<WhereCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
+}  // namespace
