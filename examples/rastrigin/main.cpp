@@ -1,0 +1,59 @@
+// Mode SOGA: the Rastrigin function in 10 dimensions. Usage: rastrigin [generations, default 200]
+#include <ea/genetic.hpp>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+
+constexpr int dims = 10;
+constexpr double lower = -5.12, upper = 5.12;
+using Genes = std::array<double, dims>;
+using Solver = EA::Genetic<Genes, double>;  // the middle cost is the function value
+
+double rastrigin(const Genes& x) {
+    double sum = 10.0 * dims;
+    for (double xi : x) sum += xi * xi - 10.0 * std::cos(2.0 * std::acos(-1.0) * xi);
+    return sum;
+}
+
+int main(int argc, char** argv) {
+    Solver ga;
+    ga.problem_mode = EA::GA_MODE::SOGA;
+    ga.population = 100;
+    ga.elite_count = 10;
+    ga.mutation_rate = 0.4;
+    ga.generation_max = argc > 1 ? std::atoi(argv[1]) : 200;
+    ga.best_stall_max = 50;      // the best may rest on a plateau for a while before it improves
+    ga.multi_threading = false;  // one evaluation costs less than starting a thread
+    ga.reseed(2024);             // repeatable, because candidates are made on one thread
+
+    ga.init_genes = [](Genes& x, const Solver::Random01& rnd01) {
+        for (double& xi : x) xi = lower + (upper - lower) * rnd01();
+    };
+    ga.eval_solution = [](const Genes& x, double& value) {
+        for (double xi : x)
+            if (xi < lower || xi > upper) return false;  // rejected: the engine makes another candidate
+        value = rastrigin(x);
+        return true;
+    };
+    ga.crossover = [](const Genes& a, const Genes& b, const Solver::Random01& rnd01) {
+        Genes child;
+        for (int i = 0; i < dims; ++i) child[i] = rnd01() < 0.5 ? a[i] : b[i];
+        return child;
+    };
+    ga.mutate = [](const Genes& x, const Solver::Random01& rnd01, double shrink_scale) {
+        Genes y = x;
+        for (double& yi : y)
+            if (rnd01() < 0.3) yi += (rnd01() - 0.5) * shrink_scale * (upper - lower);
+        return y;
+    };
+    ga.calculate_SO_total_fitness = [](const Solver::thisChromosomeType& X) { return X.middle_costs; };
+    ga.SO_report_generation = [](int step, const Solver::thisGenerationType& g, const Genes&) {
+        if (step % 25 == 0) std::cout << "generation " << step << ": best " << g.best_total_cost << "\n";
+    };
+
+    const EA::StopReason stop = ga.solve();
+    std::cout << "stop: " << ga.stop_reason_to_string(stop) << "\n"
+              << "mean cost of the random generation 0: " << ga.generations_so_abs.front().average_cost << "\n"
+              << "best cost: " << ga.last_generation.best_total_cost << "\n";
+}

@@ -1,0 +1,224 @@
+// Checks that the code in a guide is example code as it stands in the repository, so that the
+// guide never shows a program that the build does not compile and test.
+//
+//   guide_listings GUIDE ROOT [FILE...]
+//
+// A listing is a fenced code block on the line right after a line
+//     <!-- listing: examples/rastrigin/main.cpp -->              the whole file
+//     <!-- listing: examples/interactive/main.cpp#stepwise -->   one region of it
+// with paths relative to ROOT. A region is the lines between "// [guide:NAME]" and
+// "// [/guide:NAME]" ("#" instead of "//" in CMake files). Such marker lines are never part of
+// a listing, also not of a whole-file one. The block must equal the file or region line for line.
+//
+// Every C++ or CMake block of the guide (```cpp, ```c++, ```cmake) must be a listing, and every
+// FILE must be listed whole somewhere. Exit status 0 when all holds, 1 with every problem
+// reported otherwise, 2 on wrong usage.
+#include <cstddef>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::optional<Lines> read_lines(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) return std::nullopt;
+    Lines lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string trim(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+bool starts_with(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// "// [guide:NAME]" or "# [/guide:NAME]": the name and whether it closes, else nothing.
+struct Marker {
+    std::string name;
+    bool closing;
+};
+
+std::optional<Marker> region_marker(const std::string& line) {
+    std::string t = trim(line);
+    if (starts_with(t, "//"))
+        t = trim(t.substr(2));
+    else if (starts_with(t, "#"))
+        t = trim(t.substr(1));
+    else
+        return std::nullopt;
+    const bool closing = starts_with(t, "[/guide:");
+    const std::string open = closing ? "[/guide:" : "[guide:";
+    if (!starts_with(t, open) || t.back() != ']') return std::nullopt;
+    return Marker{t.substr(open.size(), t.size() - open.size() - 1), closing};
+}
+
+// The lines a listing must show, or an explanation of why there are none.
+struct Expected {
+    Lines lines;
+    std::string error;
+};
+
+Expected expected_listing(const std::string& root, const std::string& file, const std::string& region) {
+    const auto source = read_lines(root + "/" + file);
+    if (!source) return {{}, "cannot read " + file};
+    Expected result;
+    bool inside = region.empty();
+    bool opened = false;
+    bool closed = false;
+    for (const std::string& line : *source) {
+        if (const auto marker = region_marker(line)) {
+            if (!region.empty() && marker->name == region) {
+                (marker->closing ? closed : opened) = true;
+                inside = !marker->closing;
+            }
+            continue;
+        }
+        if (inside) result.lines.push_back(line);
+    }
+    if (region.empty()) return result;
+    if (!opened)
+        result.error = file + " has no region \"" + region + "\"";
+    else if (!closed)
+        result.error = "the region \"" + region + "\" of " + file + " is never closed";
+    return result;
+}
+
+std::string fence_language(const std::string& line) {
+    return starts_with(line, "```") ? trim(line.substr(3)) : std::string();
+}
+
+bool is_checked_language(const std::string& language) {
+    return language == "cpp" || language == "c++" || language == "cmake";
+}
+
+class GuideCheck {
+public:
+    GuideCheck(std::string guide_path, std::string root) : guide_path(std::move(guide_path)), root(std::move(root)) {}
+
+    int run(const std::vector<std::string>& required_files) {
+        const auto guide = read_lines(guide_path);
+        if (!guide) {
+            std::cerr << "cannot read " << guide_path << "\n";
+            return 1;
+        }
+        check_blocks(*guide);
+        for (const std::string& file : required_files)
+            if (listed_whole.count(file) == 0) problem(0, file + " is not listed whole in the guide");
+        if (problems == 0) std::cout << guide_path << ": " << listings << " listings match their sources\n";
+        return problems == 0 ? 0 : 1;
+    }
+
+private:
+    static constexpr const char* listing_open = "<!-- listing:";
+
+    void problem(std::size_t line_number, const std::string& text) {
+        std::cerr << guide_path;
+        if (line_number > 0) std::cerr << ":" << line_number;
+        std::cerr << ": " << text << "\n";
+        ++problems;
+    }
+
+    void check_blocks(const Lines& guide) {
+        std::size_t i = 0;
+        while (i < guide.size()) {
+            const std::string line = trim(guide[i]);
+            if (starts_with(line, listing_open)) {
+                i = check_listing(guide, i);
+            } else if (starts_with(line, "```")) {
+                if (is_checked_language(fence_language(line)))
+                    problem(i + 1, "a " + line + " block without a \"<!-- listing: FILE -->\" line above it");
+                i = closing_fence(guide, i) + 1;
+            } else {
+                ++i;
+            }
+        }
+    }
+
+    // Index of the fence that closes the block opened at `open`, or guide.size().
+    static std::size_t closing_fence(const Lines& guide, std::size_t open) {
+        std::size_t i = open + 1;
+        while (i < guide.size() && trim(guide[i]) != "```") ++i;
+        return i;
+    }
+
+    // Checks the listing whose marker is at `at`; returns the index of the line after it.
+    std::size_t check_listing(const Lines& guide, std::size_t at) {
+        const std::string marker = trim(guide[at]);
+        const std::string close = "-->";
+        if (marker.size() < close.size() || marker.compare(marker.size() - close.size(), close.size(), close) != 0) {
+            problem(at + 1, "a listing line must end in \"-->\"");
+            return at + 1;
+        }
+        const std::string target = trim(marker.substr(std::string(listing_open).size(),
+                                                      marker.size() - std::string(listing_open).size() - close.size()));
+        const auto hash = target.find('#');
+        const std::string file = target.substr(0, hash);
+        const std::string region = hash == std::string::npos ? "" : target.substr(hash + 1);
+
+        if (at + 1 >= guide.size() || !starts_with(trim(guide[at + 1]), "```")) {
+            problem(at + 1, "the listing of " + target + " is not followed by a code block on the next line");
+            return at + 1;
+        }
+        const std::size_t end = closing_fence(guide, at + 1);
+        if (end == guide.size()) {
+            problem(at + 2, "the code block of " + target + " is never closed");
+            return end;
+        }
+        const Lines shown(guide.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                          guide.begin() + static_cast<std::ptrdiff_t>(end));
+        compare(at + 3, target, shown, expected_listing(root, file, region));
+        ++listings;
+        if (region.empty()) listed_whole.insert(file);
+        return end + 1;
+    }
+
+    void compare(std::size_t first_line, const std::string& target, const Lines& shown, const Expected& expected) {
+        if (!expected.error.empty()) {
+            problem(first_line - 2, expected.error);
+            return;
+        }
+        const Lines& source = expected.lines;
+        for (std::size_t k = 0; k < shown.size() || k < source.size(); ++k) {
+            const bool in_shown = k < shown.size();
+            const bool in_source = k < source.size();
+            if (in_shown && in_source && shown[k] == source[k]) continue;
+            std::ostringstream text;
+            text << "the listing of " << target << " differs from the source at its line " << k + 1 << ":\n"
+                 << "    guide:  " << (in_shown ? shown[k] : "(the listing ends here)") << "\n"
+                 << "    source: " << (in_source ? source[k] : "(the source ends here)");
+            problem(first_line + k, text.str());
+            return;
+        }
+    }
+
+    std::string guide_path;
+    std::string root;
+    std::set<std::string> listed_whole;
+    int listings = 0;
+    int problems = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::cerr << "usage: guide_listings GUIDE ROOT [FILE...]\n";
+        return 2;
+    }
+    GuideCheck check(argv[1], argv[2]);
+    return check.run(std::vector<std::string>(argv + 3, argv + argc));
+}
