@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "generation_loop.hpp"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -76,19 +78,7 @@ void BM_SingleObjectiveGeneration(benchmark::State& state) {
     const auto population = static_cast<unsigned int>(state.range(0));
     Solver ga;
     configure(ga, population, state.range(1) != 0);
-    ga.solve_init();
-    int generations_in_run = 0;
-    for (auto _ : state) {
-        if (generations_in_run == generations_per_run) {
-            state.PauseTiming();
-            ga.solve_init();
-            generations_in_run = 0;
-            state.ResumeTiming();
-        }
-        benchmark::DoNotOptimize(ga.solve_next_generation());
-        ++generations_in_run;
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * population);
+    time_generations(state, ga, generations_per_run);
 }
 
 BENCHMARK(BM_SingleObjectiveGeneration)

@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "generation_loop.hpp"
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -60,19 +62,7 @@ void BM_ManyObjectiveGeneration(benchmark::State& state) {
     const int M = static_cast<int>(state.range(1));
     dtlz::Solver ga;
     configure(ga, M, population);
-    ga.solve_init();
-    int generations_in_run = 0;
-    for (auto _ : state) {
-        if (generations_in_run == generations_per_run) {
-            state.PauseTiming();
-            ga.solve_init();
-            generations_in_run = 0;
-            state.ResumeTiming();
-        }
-        benchmark::DoNotOptimize(ga.solve_next_generation());
-        ++generations_in_run;
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * population);
+    time_generations(state, ga, generations_per_run);
     state.counters["directions"] = ga.get_reference_vectors().get_n_rows();
 }
 

@@ -12,29 +12,15 @@
 #include <ea/genetic.hpp>
 
 #include "encoding.hpp"
-#include "operators.hpp"
+#include "program.hpp"
 
 namespace {
 
 // The settings of main(), apart from the silent report and the thread switch.
 void configure_as_program(GA& ga, bool multi_threading) {
-    ga.problem_mode = EA::GA_MODE::SOGA;
+    nastav_ga(ga);
     ga.multi_threading = multi_threading;
-    ga.idle_delay_us = 1;
-    ga.verbose = false;
-    ga.population = 200;
-    ga.generation_max = 500;
-    ga.calculate_SO_total_fitness = finalni_fitness;
-    ga.init_genes = inicializuj_chromozom;
-    ga.eval_solution = ohodnot_reseni;
-    ga.mutate = mutace;
-    ga.crossover = krizeni;
     ga.SO_report_generation = [](int, const Gen_Type&, const Reseni&) {};
-    ga.best_stall_max = 1000;
-    ga.average_stall_max = 1000;
-    ga.elite_count = 100;
-    ga.crossover_fraction = 0.8;
-    ga.mutation_rate = 0.4;
 }
 
 struct RunResult {
