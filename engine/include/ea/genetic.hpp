@@ -288,7 +288,12 @@ protected:
             return;
         }
         // More elites than ranked members would read past the ranking; the breeding step
-        // would reject this elite_count a moment later with the same message.
+        // would reject this elite_count a moment later with the same message. An unranked
+        // generation is one that a stop request cut short, whatever the fractions say.
+        if (elite_count > 0 && last_generation.sorted_indices.size() != last_generation.chromosomes.size())
+            throw std::runtime_error(
+                "transfer: the previous generation was never ranked (was solve_init skipped, or a stop "
+                "requested?); call solve_init before solve_next_generation");
         if (elite_count > 0 && std::size_t(elite_count) > ranked_member_count(last_generation))
             throw std::runtime_error("In IGA mode, elite fraction + crossover fraction must be equal to 1.0 !");
         for (int i = 0; i < elite_count; ++i)
@@ -301,7 +306,19 @@ protected:
             case GA_MODE::SOGA:
                 for (auto& X : g.chromosomes) X.total_cost = calculate_SO_total_fitness(X);
                 return;
-            case GA_MODE::IGA: calculate_IGA_total_fitness(g); return;
+            case GA_MODE::IGA: {
+                // The callback gets the generation writable for the costs' sake only; a
+                // generation it shortened would be ranked, selected and reported with members
+                // missing, and an emptied one has no best member to report.
+                const std::size_t members = g.chromosomes.size();
+                calculate_IGA_total_fitness(g);
+                if (g.chromosomes.size() != members)
+                    throw std::runtime_error("calculate_IGA_total_fitness changed the number of members from " +
+                                             std::to_string(members) + " to " +
+                                             std::to_string(g.chromosomes.size()) +
+                                             "; it may only write the members' total_cost");
+                return;
+            }
             case GA_MODE::NSGA_III:
                 for (auto& X : g.chromosomes) X.objectives = calculate_MO_objectives(X);
                 return;
@@ -394,6 +411,14 @@ protected:
             g2 = g;
             return;
         }
+        // Elites plus draws make population - elite_count survivors when elite_count < 0, and
+        // elite_count survivors when it exceeds the population: either way a generation of
+        // another size than the setting, which every later step would carry on.
+        if (elite_count < 0 || std::int64_t(elite_count) > std::int64_t(population))
+            throw std::runtime_error("select_population_SO: elite_count is " + std::to_string(elite_count) +
+                                     ", but it must lie between 0 and the population (" +
+                                     std::to_string(population) +
+                                     ") so that every generation keeps population members");
         const int n_draws = static_cast<int>(population) - elite_count;
         const std::vector<int> chosen = EA::select_survivor_indices(
             g.sorted_indices, g.chromosomes.size(), elite_count, n_draws, [&] { return select_parent(g); });
@@ -466,7 +491,7 @@ protected:
         unsigned int total_attempts = 0;
         if (is_interactive() && std::int64_t(elite_count) + N_add != std::int64_t(population))
             throw std::runtime_error("In IGA mode, elite fraction + crossover fraction must be equal to 1.0 !");
-        if (N_add > 0) require_parent_pool();
+        require_parent_pool(N_add);
         distribute<&Genetic::crossover_and_mutation_range>(new_generation, N_add, total_attempts);
         if (verbose)
             std::cout << "Mutations and crossovers of " << N_add << " solutions are calculated with "
@@ -553,7 +578,9 @@ protected:
         if (is_single_objective()) throw std::runtime_error("Wrong code A0812473247.");
         if (reset) {
             if (g.chromosomes.empty()) throw std::runtime_error("Code should not reach here. A87946516564");
-            ideal_objectives = reduced_objectives(g.chromosomes[0]);
+            // The translation reads N_robj components of the ideal point, so the vector that
+            // seeds it must be as long as the one calculate_N_robj counted.
+            ideal_objectives = reduced_objectives_of_run_length(g.chromosomes[0], N_robj);
         }
         const std::size_t N_r_objectives = ideal_objectives.size();
         for (const auto& X : g.chromosomes) {
@@ -600,7 +627,7 @@ protected:
             return;
         }
         require_enough_members_to_select(N_chromosomes);
-        if (reference_vectors.empty()) build_reference_vectors(g);
+        if (reference_vectors.empty()) build_reference_vectors();
 
         std::vector<unsigned int> associated_ref_vector;
         std::vector<double> distance_ref_vector;
@@ -681,10 +708,18 @@ private:
         return std::min(g.sorted_indices.size(), g.chromosomes.size());
     }
 
-    // Two different parents must be drawable from a roulette table that matches the members.
-    void require_parent_pool() {
+    // The previous generation is carried over and bred from, so it must be a finished one,
+    // also when no child is bred: a stop request leaves it empty (a stopped step) or unranked,
+    // and a stopped generation 0 may hold placeholders that were never evaluated, which would
+    // otherwise be carried over as members. Breeding needs two different parents drawable
+    // from a roulette table that matches the members.
+    void require_parent_pool(unsigned int N_add) {
         const std::size_t members = last_generation.chromosomes.size();
-        if (members < 2)
+        if (members == 0)
+            throw std::runtime_error(
+                "crossover_and_mutation: the previous generation has no members (a stop request during its "
+                "step leaves it empty, and solve_init fills the first one); call solve_init to start a new run");
+        if (N_add > 0 && members < 2)
             throw std::runtime_error("crossover_and_mutation: the previous generation holds " +
                                      std::to_string(members) +
                                      " member(s), but breeding needs two different parents; use a population of "
@@ -735,6 +770,12 @@ private:
     }
 
     Matrix translated_objectives(const thisGenerationType& g) {
+        // calculate_N_robj is public: a call between two steps can raise N_robj above the
+        // ideal point the run started with.
+        if (ideal_objectives.size() < N_robj)
+            throw std::runtime_error("select_population_MO: the ideal point has " +
+                                     std::to_string(ideal_objectives.size()) + " components, fewer than the " +
+                                     std::to_string(N_robj) + " reduced objectives; call solve_init to start again");
         Matrix zb_objectives(static_cast<unsigned int>(g.chromosomes.size()), N_robj);
         for (unsigned int i = 0; i < zb_objectives.get_n_rows(); ++i) {
             const std::vector<double> reduced = reduced_objectives_of_run_length(g.chromosomes[i], N_robj);
@@ -764,12 +805,17 @@ private:
                                      " members");
     }
 
-    void build_reference_vectors(const thisGenerationType& g) {
+    // One component per reduced objective of the run, the width of the normalised objectives
+    // they are compared with. A member whose reduced vector has grown since start-up (only its
+    // first N_robj values count) must not set the dimension: the divisions were chosen for
+    // N_robj objectives, and in more dimensions they give combinatorially many directions
+    // (2 objectives, 44 divisions and 5 components: 194 580 directions instead of 45).
+    void build_reference_vectors() {
         if (reference_vector_divisions > static_cast<unsigned int>(std::numeric_limits<int>::max()))
             throw std::runtime_error("reference_vector_divisions is " + std::to_string(reference_vector_divisions) +
                                      ", above the largest supported value " +
                                      std::to_string(std::numeric_limits<int>::max()));
-        const auto obj_dept = static_cast<int>(reduced_objectives(g.chromosomes[0]).size());
+        const auto obj_dept = static_cast<int>(N_robj);
         reference_vectors = generate_referenceVectors(obj_dept, static_cast<int>(reference_vector_divisions));
     }
 };

@@ -63,6 +63,19 @@ std::vector<std::vector<unsigned int>> non_dominated_fronts(unsigned int N, Obje
         if (next_front.empty()) break;
         fronts.push_back(std::move(next_front));
     }
+    // NaN components make dominance intransitive: (0, NaN, 1), (1, 0, NaN) and (NaN, 1, 0)
+    // dominate each other in a ring, so neither they nor the members behind them ever see
+    // their count reach zero. They form one last front, in index order, so that every member
+    // still stands in exactly one front.
+    std::vector<unsigned int> unplaced;
+    for (unsigned int i = 0; i < N; ++i)
+        if (dominated_count[i] != 0) unplaced.push_back(i);
+    if (!unplaced.empty()) {
+        if (fronts.size() == 1 && fronts[0].empty())
+            fronts[0] = std::move(unplaced);
+        else
+            fronts.push_back(std::move(unplaced));
+    }
     return fronts;
 }
 
