@@ -1,6 +1,7 @@
 #ifndef EA_GENETIC_HPP
 #define EA_GENETIC_HPP
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
