@@ -289,13 +289,9 @@ protected:
             return;
         }
         // More elites than ranked members would read past the ranking; the breeding step
-        // would reject this elite_count a moment later with the same message. An unranked
-        // generation is one that a stop request cut short, whatever the fractions say.
-        if (elite_count > 0 && last_generation.sorted_indices.size() != last_generation.chromosomes.size())
-            throw std::runtime_error(
-                "transfer: the previous generation was never ranked (was solve_init skipped, or a stop "
-                "requested?); call solve_init before solve_next_generation");
-        if (elite_count > 0 && std::size_t(elite_count) > ranked_member_count(last_generation))
+        // would reject this elite_count a moment later with the same message.
+        if (elite_count > 0) require_ranked_last_generation("transfer", last_generation.sorted_indices.size());
+        if (elite_count > 0 && std::size_t(elite_count) > last_generation.chromosomes.size())
             throw std::runtime_error("In IGA mode, elite fraction + crossover fraction must be equal to 1.0 !");
         for (int i = 0; i < elite_count; ++i)
             carried.push_back(last_generation.chromosomes[last_generation.sorted_indices[i]]);
@@ -705,8 +701,14 @@ private:
         return [&gen](int member) { return gen.chromosomes[member].total_cost; };
     }
 
-    static std::size_t ranked_member_count(const thisGenerationType& g) {
-        return std::min(g.sorted_indices.size(), g.chromosomes.size());
+    // A generation that a stop request cut short has members but no ranking, whatever the
+    // settings say; carrying it over or breeding from it would read past the ranking list that
+    // the stage uses (ranked_entries long).
+    void require_ranked_last_generation(const char* stage, std::size_t ranked_entries) {
+        if (ranked_entries != last_generation.chromosomes.size())
+            throw std::runtime_error(std::string(stage) +
+                                     ": the previous generation was never ranked (was solve_init skipped, or a stop "
+                                     "requested?); call solve_init before solve_next_generation");
     }
 
     // The previous generation is carried over and bred from, so it must be a finished one,
@@ -725,10 +727,7 @@ private:
                                      std::to_string(members) +
                                      " member(s), but breeding needs two different parents; use a population of "
                                      "at least 2");
-        if (last_generation.selection_chance_cumulative.size() != members)
-            throw std::runtime_error(
-                "crossover_and_mutation: the previous generation was never ranked (was solve_init skipped, or "
-                "a stop requested?); call solve_init before solve_next_generation");
+        require_ranked_last_generation("crossover_and_mutation", last_generation.selection_chance_cumulative.size());
     }
 
     template <RangeAction action_function>
