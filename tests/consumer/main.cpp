@@ -1,9 +1,13 @@
+#include <ea/archives.hpp>
 #include <ea/genetic.hpp>
+#include <ea/reports.hpp>
 
 #include <iostream>
+#include <sstream>
 #include <vector>
 
-// Minimises (x - 0.25)^2 on one thread and prints the best value found.
+// Minimises (x - 0.25)^2 on one thread and prints the best value found, kept by an archive
+// beside a CSV log.
 int main() {
     using Genes = std::vector<double>;
     struct Cost {
@@ -28,9 +32,11 @@ int main() {
     ga.calculate_SO_total_fitness = [](const EA::Genetic<Genes, Cost>::thisChromosomeType& X) {
         return X.middle_costs.value;
     };
-    ga.SO_report_generation = [](int, const EA::Genetic<Genes, Cost>::thisGenerationType&, const Genes&) {};
+    std::ostringstream log;
+    auto best_ever = EA::archives::hall_of_fame(ga);
+    ga.SO_report_generation = EA::reports::chain(EA::reports::csv_log(ga, log), best_ever);
     ga.solve();
-    const auto& best = ga.last_generation.chromosomes[ga.last_generation.best_chromosome_index];
+    const auto& best = best_ever.best();
     std::cout << "best cost " << best.total_cost << "\n";
     return best.total_cost < 1e-3 ? 0 : 1;
 }

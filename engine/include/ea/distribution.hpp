@@ -56,8 +56,8 @@ private:
 template <class Action>
 class WorkerSlots {
 public:
-    WorkerSlots(Action& action, int slot_count)
-        : action(action),
+    WorkerSlots(Action& range_action, int slot_count)
+        : action(range_action),
           busy(static_cast<std::size_t>(slot_count)),
           attempts(static_cast<std::size_t>(slot_count), 0u),
           threads(static_cast<std::size_t>(slot_count)) {

@@ -21,8 +21,7 @@ class Matrix {
 
 public:
     Matrix() = default;
-    Matrix(unsigned int n_rows, unsigned int n_cols)
-        : n_rows(n_rows), n_cols(n_cols), data(std::size_t(n_rows) * n_cols, 0.0) {}
+    Matrix(unsigned int rows, unsigned int cols) : n_rows(rows), n_cols(cols), data(std::size_t(rows) * cols, 0.0) {}
 
     void zeros() { std::fill(data.begin(), data.end(), 0.0); }
 

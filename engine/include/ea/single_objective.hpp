@@ -38,7 +38,7 @@ inline bool cost_before(double a, double b) {
 // (read once). The plain form walks the positions one by one.
 class PlainScans {
 public:
-    PlainScans(std::vector<double>& costs, int offset) : costs(costs), offset(offset) {}
+    PlainScans(std::vector<double>& position_costs, int first_index) : costs(position_costs), offset(first_index) {}
 
     double cost(int position) const { return costs[index(position)]; }
 
@@ -75,7 +75,7 @@ private:
 // search elsewhere may look into such a block in vain but never skips an answer.
 class TreeScans {
 public:
-    TreeScans(std::vector<double>& costs, int offset) : costs(costs), offset(offset) {
+    TreeScans(std::vector<double>& position_costs, int first_index) : costs(position_costs), offset(first_index) {
         while (leaves < costs.size()) leaves *= 2;
         low.assign(leaves, std::numeric_limits<double>::quiet_NaN());
         high = low;

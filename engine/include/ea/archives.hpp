@@ -1,0 +1,239 @@
+#ifndef EA_ARCHIVES_HPP
+#define EA_ARCHIVES_HPP
+
+// Archives fed from the report callback: the best members ever seen in the single-objective
+// modes (HallOfFame) and the non-dominated members ever seen in NSGA_III (ParetoArchive).
+//
+//     auto best = EA::archives::hall_of_fame(ga, 5);
+//     ga.SO_report_generation = EA::reports::chain(EA::reports::progress_table(ga, std::cout, 10), best);
+//     ga.solve();
+//     best.members();  // the five best, best first
+//
+// As the report callbacks, an archive is a handle: its copies (the one in the solver's slot
+// included) share one archive. An archive keeps copies of members, so it outlives the run.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "pareto.hpp"
+
+namespace EA {
+
+// NSGA-II crowding distance of each point among the others: per objective, the members at the
+// two ends get +infinity and the others the gap between their neighbours divided by the
+// objective's range; the distance is the sum over the objectives. An objective whose values are
+// all equal adds nothing. Ties in an objective keep the points' order.
+inline std::vector<double> crowding_distances(const std::vector<const std::vector<double>*>& points) {
+    const std::size_t n = points.size();
+    std::vector<double> distance(n, 0.0);
+    if (n == 0) return distance;
+    const std::size_t M = points[0]->size();
+    std::vector<std::size_t> order(n);
+    for (std::size_t k = 0; k < M; ++k) {
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return (*points[a])[k] < (*points[b])[k]; });
+        const double low = (*points[order.front()])[k];
+        const double high = (*points[order.back()])[k];
+        distance[order.front()] = std::numeric_limits<double>::infinity();
+        distance[order.back()] = std::numeric_limits<double>::infinity();
+        if (!(high > low)) continue;
+        for (std::size_t i = 1; i + 1 < n; ++i)
+            distance[order[i]] += ((*points[order[i + 1]])[k] - (*points[order[i - 1]])[k]) / (high - low);
+    }
+    return distance;
+}
+
+namespace archives {
+
+namespace detail {
+
+template <class T, class = void>
+struct is_equality_comparable : std::false_type {};
+template <class T>
+struct is_equality_comparable<T, std::void_t<decltype(std::declval<const T&>() == std::declval<const T&>())>>
+    : std::true_type {};
+
+}  // namespace detail
+
+// The `size` members of lowest total_cost ever reported, best first; of equal costs, the one
+// seen first stands first. A member whose genes equal those of a member already kept is not
+// kept twice (so carried-over elites do not fill the hall with copies); gene types without ==
+// need a `same` predicate for that, otherwise every member counts as new. Members with a NaN
+// cost are passed over. The best cost of the hall never rises.
+//
+// In IGA the costs are whatever calculate_IGA_total_fitness wrote, often ranks within one
+// generation; the hall compares them across generations all the same.
+template <class Solver>
+class HallOfFame {
+public:
+    using Member = typename Solver::thisChromosomeType;
+    using Generation = typename Solver::thisGenerationType;
+    using Genes = decltype(Member::genes);
+    using SameGenes = std::function<bool(const Genes&, const Genes&)>;
+
+    explicit HallOfFame(std::size_t size = 1, SameGenes same = {}) : state(std::make_shared<State>()) {
+        if (size == 0) throw std::runtime_error("hall_of_fame: the size is 0; keep at least 1 member");
+        state->capacity = size;
+        state->same = std::move(same);
+    }
+
+    template <class Third>
+    void operator()(int, const Generation& g, const Third&) {
+        update(g);
+    }
+
+    void update(const Generation& g) {
+        for (const Member& X : g.chromosomes) offer(X);
+    }
+
+    // Keeps X if it is among the best seen; returns whether it was kept.
+    bool offer(const Member& X) {
+        std::vector<Member>& kept = state->members;
+        if (std::isnan(X.total_cost)) return false;
+        if (kept.size() == state->capacity && !(X.total_cost < kept.back().total_cost)) return false;
+        for (const Member& Y : kept)
+            if (same_genes(X.genes, Y.genes)) return false;
+        const auto place = std::upper_bound(kept.begin(), kept.end(), X.total_cost,
+                                            [](double cost, const Member& Y) { return cost < Y.total_cost; });
+        kept.insert(place, X);
+        if (kept.size() > state->capacity) kept.pop_back();
+        return true;
+    }
+
+    const std::vector<Member>& members() const { return state->members; }
+    bool empty() const { return state->members.empty(); }
+    std::size_t size() const { return state->members.size(); }
+    std::size_t capacity() const { return state->capacity; }
+
+    const Member& best() const {
+        if (state->members.empty())
+            throw std::runtime_error("hall_of_fame: no member has been reported yet (or every cost was NaN)");
+        return state->members.front();
+    }
+
+    void clear() { state->members.clear(); }
+
+private:
+    struct State {
+        std::size_t capacity = 1;
+        SameGenes same;
+        std::vector<Member> members;
+    };
+
+    bool same_genes(const Genes& a, const Genes& b) const {
+        if (state->same) return state->same(a, b);
+        if constexpr (detail::is_equality_comparable<Genes>::value)
+            return a == b;
+        else
+            return false;
+    }
+
+    std::shared_ptr<State> state;
+};
+
+// Every member of a reported first front that no member kept so far dominates, bounded to
+// `capacity` members (0: unbounded). A new member removes the kept members it dominates; a
+// member equal in all objectives to a kept one, or with a NaN or no objective, is not kept.
+// When a generation leaves more than `capacity` members, the one with the smallest crowding
+// distance among the kept members is removed (the earliest kept of equal distances), and the
+// distances are taken again, until `capacity` remain. So the extremes of each objective stay
+// while capacity allows, and the kept members are always mutually non-dominated; a member that
+// was removed for crowding may, however, dominate one that is kept later.
+template <class Solver>
+class ParetoArchive {
+public:
+    using Member = typename Solver::thisChromosomeType;
+    using Generation = typename Solver::thisGenerationType;
+
+    explicit ParetoArchive(std::size_t capacity = 0) : state(std::make_shared<State>()) {
+        state->capacity = capacity;
+    }
+
+    template <class Third>
+    void operator()(int, const Generation& g, const Third&) {
+        update(g);
+    }
+
+    // Offers the members of the first front of g, then trims to the capacity.
+    void update(const Generation& g) {
+        if (!g.fronts.empty())
+            for (unsigned int m : g.fronts[0]) add(g.chromosomes[m]);
+        trim();
+    }
+
+    // Offers one member and trims; returns whether it is kept.
+    bool offer(const Member& X) {
+        if (!add(X)) return false;
+        trim();
+        return std::any_of(state->members.begin(), state->members.end(),
+                           [&](const Member& Y) { return Y.objectives == X.objectives; });
+    }
+
+    const std::vector<Member>& members() const { return state->members; }
+    bool empty() const { return state->members.empty(); }
+    std::size_t size() const { return state->members.size(); }
+    std::size_t capacity() const { return state->capacity; }
+    void clear() { state->members.clear(); }
+
+private:
+    struct State {
+        std::size_t capacity = 0;
+        std::vector<Member> members;
+    };
+
+    bool add(const Member& X) {
+        if (X.objectives.empty()) return false;
+        for (double v : X.objectives)
+            if (std::isnan(v)) return false;
+        std::vector<Member>& kept = state->members;
+        for (const Member& Y : kept)
+            if (Y.objectives == X.objectives || EA::dominates(Y.objectives, X.objectives)) return false;
+        kept.erase(std::remove_if(kept.begin(), kept.end(),
+                                  [&](const Member& Y) { return EA::dominates(X.objectives, Y.objectives); }),
+                   kept.end());
+        kept.push_back(X);
+        return true;
+    }
+
+    void trim() {
+        std::vector<Member>& kept = state->members;
+        if (state->capacity == 0) return;
+        while (kept.size() > state->capacity) {
+            std::vector<const std::vector<double>*> points;
+            points.reserve(kept.size());
+            for (const Member& Y : kept) points.push_back(&Y.objectives);
+            const std::vector<double> distance = crowding_distances(points);
+            const auto most_crowded = std::min_element(distance.begin(), distance.end()) - distance.begin();
+            kept.erase(kept.begin() + most_crowded);
+        }
+    }
+
+    std::shared_ptr<State> state;
+};
+
+template <class Solver>
+HallOfFame<Solver> hall_of_fame(const Solver&, std::size_t size = 1,
+                                typename HallOfFame<Solver>::SameGenes same = {}) {
+    return HallOfFame<Solver>(size, std::move(same));
+}
+
+template <class Solver>
+ParetoArchive<Solver> pareto_archive(const Solver&, std::size_t capacity = 0) {
+    return ParetoArchive<Solver>(capacity);
+}
+
+}  // namespace archives
+}  // namespace EA
+
+#endif
