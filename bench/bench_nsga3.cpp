@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <ea/genetic.hpp>
+#include <ea/operators.hpp>
 
 #include "dtlz.hpp"
 
@@ -36,7 +37,7 @@ void configure(dtlz::Solver& ga, int M, unsigned int population) {
     ga.reseed(1);
     ga.init_genes = [n](dtlz::Genes& genes, const dtlz::Random01& rnd01) {
         genes.resize(n);
-        for (double& x : genes) x = rnd01();
+        EA::init_uniform_reals(genes, rnd01, 0.0, 1.0);
     };
     ga.eval_solution = [M](const dtlz::Genes& genes, dtlz::Evaluation& evaluation) {
         evaluation.objectives = dtlz::dtlz_objectives(dtlz2, M, genes);
@@ -44,10 +45,10 @@ void configure(dtlz::Solver& ga, int M, unsigned int population) {
     };
     ga.calculate_MO_objectives = [](dtlz::Chromosome& X) { return X.middle_costs.objectives; };
     ga.crossover = [](const dtlz::Genes& a, const dtlz::Genes& b, const dtlz::Random01& rnd01) {
-        return dtlz::sbx_crossover(a, b, rnd01);
+        return EA::sbx_crossover(a, b, rnd01, 0.0, 1.0, dtlz::crossover_eta, dtlz::crossover_probability);
     };
-    ga.mutate = [](const dtlz::Genes& genes, const dtlz::Random01& rnd01, double) {
-        return dtlz::polynomial_mutation(genes, rnd01);
+    ga.mutate = [n](const dtlz::Genes& genes, const dtlz::Random01& rnd01, double) {
+        return EA::polynomial_mutation(genes, rnd01, 0.0, 1.0, dtlz::mutation_eta, 1.0 / static_cast<double>(n));
     };
     ga.MO_report_generation = [](int, const dtlz::Generation&, const std::vector<unsigned int>&) {};
 }

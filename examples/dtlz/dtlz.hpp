@@ -1,7 +1,7 @@
 // The DTLZ1 to DTLZ4 test problems solved with the engine's many-objective mode (NSGA_III),
-// with the operators of the published NSGA-III study: simulated binary crossover and
-// polynomial mutation, both aware of the [0, 1] bounds of the variables, and the IGD measure
-// against points of the true Pareto front.
+// with the operators of the published NSGA-III study (the engine's ready simulated binary
+// crossover and polynomial mutation, both kept within the [0, 1] bounds of the variables), and
+// the IGD measure against points of the true Pareto front.
 //
 // Copy this header to start a many-objective problem of your own: replace dtlz_objectives
 // and the variable count, keep the operators and the solver configuration of solve_dtlz.
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <ea/genetic.hpp>
+#include <ea/operators.hpp>
 #include <ea/reference_directions.hpp>
 
 namespace dtlz {
@@ -100,75 +101,13 @@ inline std::vector<double> dtlz_objectives(int problem, int M, const std::vector
     return f;
 }
 
-// Simulated binary crossover of two parents whose variables lie in [lower, upper], with
-// distribution index eta. Every variable pair is crossed with probability 0.5 (the other half
-// is passed on unchanged) and the two children of a crossed pair take their values in random
-// order, as in the reference implementation of the operator; the spread of the children is
-// limited so that they stay inside the bounds. Of the two children, one is returned at random.
-// Every draw comes from rnd01, so that a seeded solver repeats its runs.
-inline Genes sbx_crossover(const Genes& parent1, const Genes& parent2, const Random01& rnd01, double eta = 30.0,
-                           double lower = 0.0, double upper = 1.0) {
-    if (parent1.size() != parent2.size())
-        throw std::invalid_argument("sbx_crossover: parents of " + std::to_string(parent1.size()) + " and " +
-                                    std::to_string(parent2.size()) + " variables");
-    Genes child1 = parent1;
-    Genes child2 = parent2;
-    const double exponent = 1.0 / (eta + 1.0);
-    // The spread factor for one side of the pair; beta measures the room left to the bound
-    // on that side in units of the parents' half distance.
-    const auto spread = [eta, exponent](double u, double beta) {
-        const double alpha = 2.0 - std::pow(beta, -(eta + 1.0));
-        return u <= 1.0 / alpha ? std::pow(u * alpha, exponent) : std::pow(1.0 / (2.0 - u * alpha), exponent);
-    };
-    for (std::size_t i = 0; i < parent1.size(); ++i) {
-        if (rnd01() > 0.5) continue;
-        // Identical values cannot spread; the bound-relative betas would divide by zero.
-        if (std::fabs(parent1[i] - parent2[i]) <= 1e-14) continue;
-        const double y1 = std::min(parent1[i], parent2[i]);
-        const double y2 = std::max(parent1[i], parent2[i]);
-        const double u = rnd01();
-        const double low_child = 0.5 * ((y1 + y2) - spread(u, 1.0 + 2.0 * (y1 - lower) / (y2 - y1)) * (y2 - y1));
-        const double high_child = 0.5 * ((y1 + y2) + spread(u, 1.0 + 2.0 * (upper - y2) / (y2 - y1)) * (y2 - y1));
-        const double c1 = std::clamp(low_child, lower, upper);
-        const double c2 = std::clamp(high_child, lower, upper);
-        if (rnd01() <= 0.5) {
-            child1[i] = c2;
-            child2[i] = c1;
-        } else {
-            child1[i] = c1;
-            child2[i] = c2;
-        }
-    }
-    return rnd01() < 0.5 ? child1 : child2;
-}
-
-// Polynomial mutation with distribution index eta: each variable is changed with probability
-// `probability` (a negative value means 1/n, the usual choice). The perturbation is scaled by
-// the distance to the nearer bound, so a mutated variable stays inside [lower, upper].
-inline Genes polynomial_mutation(const Genes& genes, const Random01& rnd01, double eta = 20.0,
-                                 double probability = -1.0, double lower = 0.0, double upper = 1.0) {
-    Genes mutant = genes;
-    if (genes.empty()) return mutant;
-    if (probability < 0.0) probability = 1.0 / static_cast<double>(genes.size());
-    const double exponent = 1.0 / (eta + 1.0);
-    const double range = upper - lower;
-    for (double& y : mutant) {
-        if (rnd01() > probability) continue;
-        const double delta1 = (y - lower) / range;
-        const double delta2 = (upper - y) / range;
-        const double u = rnd01();
-        double deltaq;
-        if (u <= 0.5) {
-            const double value = 2.0 * u + (1.0 - 2.0 * u) * std::pow(1.0 - delta1, eta + 1.0);
-            deltaq = std::pow(value, exponent) - 1.0;
-        } else {
-            const double value = 2.0 * (1.0 - u) + 2.0 * (u - 0.5) * std::pow(1.0 - delta2, eta + 1.0);
-            deltaq = 1.0 - std::pow(value, exponent);
-        }
-        y = std::clamp(y + deltaq * range, lower, upper);
-    }
-    return mutant;
-}
+// The operators of the study, ready in <ea/operators.hpp>: simulated binary crossover with
+// distribution index 30 that crosses each variable pair with probability 0.5, and polynomial
+// mutation with distribution index 20 that changes each variable with probability 1/n. Both
+// keep the variables inside [0, 1], where the objectives are defined.
+constexpr double crossover_eta = 30.0;
+constexpr double crossover_probability = 0.5;
+constexpr double mutation_eta = 20.0;
 
 // Divisions of the simplex lattice that gives the reference points of M objectives: 12 for
 // three objectives (91 points) and 6 for five (210 points), as in the NSGA-III study; in
@@ -280,10 +219,6 @@ inline Front solve_dtlz(const RunSettings& settings) {
     // fit into the population (12 for 92 and three objectives, 6 for 212 and five).
     ga.reseed(settings.seed);
 
-    ga.init_genes = [n](Genes& genes, const Random01& rnd01) {
-        genes.resize(n);
-        for (double& x : genes) x = rnd01();
-    };
     std::vector<double> factors(static_cast<std::size_t>(M), 1.0);
     for (std::size_t m = 1; m < factors.size(); ++m) factors[m] = factors[m - 1] * settings.objective_scale;
     ga.eval_solution = [problem, M, &factors](const Genes& genes, Evaluation& evaluation) {
@@ -297,12 +232,20 @@ inline Front solve_dtlz(const RunSettings& settings) {
         return front;
     };
     ga.calculate_MO_objectives = [](Chromosome& X) { return X.middle_costs.objectives; };
-    ga.crossover = [](const Genes& a, const Genes& b, const Random01& rnd01) { return sbx_crossover(a, b, rnd01); };
+    // [guide:operators]
+    ga.init_genes = [n](Genes& genes, const Random01& rnd01) {
+        genes.resize(n);
+        EA::init_uniform_reals(genes, rnd01, 0.0, 1.0);
+    };
+    ga.crossover = [](const Genes& a, const Genes& b, const Random01& rnd01) {
+        return EA::sbx_crossover(a, b, rnd01, 0.0, 1.0, crossover_eta, crossover_probability);
+    };
     // The shrink scale of the engine is meant for mutations that narrow over the run; the
     // polynomial mutation has its own fixed distribution index.
-    ga.mutate = [](const Genes& genes, const Random01& rnd01, double /*shrink_scale*/) {
-        return polynomial_mutation(genes, rnd01);
+    ga.mutate = [n](const Genes& genes, const Random01& rnd01, double /*shrink_scale*/) {
+        return EA::polynomial_mutation(genes, rnd01, 0.0, 1.0, mutation_eta, 1.0 / static_cast<double>(n));
     };
+    // [/guide:operators]
     ga.MO_report_generation = [&settings, &unscaled](int generation, const Generation& g,
                                           const std::vector<unsigned int>& first_front) {
         if (settings.on_generation) settings.on_generation(generation, unscaled(first_front_objectives(g, first_front)));

@@ -79,7 +79,7 @@ TEST(DtlzObjectives, RejectUnknownProblemsAndWrongVariableCounts) {
     EXPECT_THROW(dtlz::dtlz_objectives(2, 1, std::vector<double>(10, 0.5)), std::invalid_argument);
 }
 
-// ---- the operators ---------------------------------------------------------------------
+// ---- the operators with the settings of the study ---------------------------------------
 
 // Parents that sit on or next to the bounds are where an operator without bound handling
 // leaves [0, 1], and the DTLZ objectives are not defined outside it.
@@ -91,7 +91,7 @@ TEST(SbxCrossover, KeepsChildrenInsideTheBoundsAndCrossesHalfTheVariables) {
     int changed = 0;
     int crossable = 0;
     for (int trial = 0; trial < 20000; ++trial) {
-        const dtlz::Genes child = dtlz::sbx_crossover(a, b, rnd01);
+        const dtlz::Genes child = EA::sbx_crossover(a, b, rnd01, 0.0, 1.0, dtlz::crossover_eta, dtlz::crossover_probability);
         ASSERT_EQ(child.size(), a.size());
         for (std::size_t i = 0; i < child.size(); ++i) {
             ASSERT_GE(child[i], 0.0);
@@ -123,7 +123,7 @@ TEST(SbxCrossover, ChildrenStayNearTheirParents) {
     double sum = 0.0;
     const int trials = 20000;
     for (int trial = 0; trial < trials; ++trial) {
-        const double c = dtlz::sbx_crossover(a, b, rnd01)[0];
+        const double c = EA::sbx_crossover(a, b, rnd01, 0.0, 1.0, dtlz::crossover_eta, dtlz::crossover_probability)[0];
         sum += c;
         if (c == 0.4 || c == 0.6) continue;
         ++crossed;
@@ -139,7 +139,7 @@ TEST(PolynomialMutation, ChangesAboutOneVariableInsideTheBounds) {
     // On and next to the bounds a mutation can only move inwards.
     const dtlz::Genes at_bounds = {0.0, 1.0, 1e-9, 1 - 1e-9};
     for (int trial = 0; trial < 5000; ++trial)
-        for (double x : dtlz::polynomial_mutation(at_bounds, rnd01, 20.0, 1.0)) {
+        for (double x : EA::polynomial_mutation(at_bounds, rnd01, 0.0, 1.0, dtlz::mutation_eta, 1.0)) {
             ASSERT_GE(x, 0.0);
             ASSERT_LE(x, 1.0);
         }
@@ -149,7 +149,7 @@ TEST(PolynomialMutation, ChangesAboutOneVariableInsideTheBounds) {
     double step = 0.0;
     const int trials = 20000;
     for (int trial = 0; trial < trials; ++trial) {
-        const dtlz::Genes mutant = dtlz::polynomial_mutation(genes, rnd01);
+        const dtlz::Genes mutant = EA::polynomial_mutation(genes, rnd01, 0.0, 1.0, dtlz::mutation_eta, 1.0 / 12);
         ASSERT_EQ(mutant.size(), genes.size());
         for (std::size_t i = 0; i < genes.size(); ++i) {
             ASSERT_GE(mutant[i], 0.0);
