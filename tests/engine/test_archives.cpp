@@ -39,6 +39,35 @@ TEST(CrowdingDistances, EndsAreInfiniteAndInnerPointsSumTheirNormalisedGaps) {
     EXPECT_TRUE(crowding_of({}).empty());
 }
 
+// The naive form: all distances again after every removal.
+std::vector<std::size_t> thin_naively(std::vector<std::vector<double>> points, std::size_t keep) {
+    std::vector<std::size_t> positions(points.size());
+    for (std::size_t i = 0; i < positions.size(); ++i) positions[i] = i;
+    while (points.size() > keep) {
+        const std::vector<double> distance = crowding_of(points);
+        const auto crowded = std::min_element(distance.begin(), distance.end()) - distance.begin();
+        points.erase(points.begin() + crowded);
+        positions.erase(positions.begin() + crowded);
+    }
+    return positions;
+}
+
+// Coarse values give ties within an objective and equal ranges, which the updates must handle
+// as the naive form does.
+TEST(ThinByCrowding, LeavesWhatRemovingTheMostCrowdedAgainAndAgainLeaves) {
+    std::mt19937 engine(3);
+    for (int trial = 0; trial < 200; ++trial) {
+        const std::size_t n = 1 + trial % 23, M = 2 + trial % 3, keep = trial % 11;
+        const int levels = trial % 2 == 0 ? 5 : 1000;
+        std::vector<std::vector<double>> points(n, std::vector<double>(M));
+        for (auto& p : points)
+            for (double& v : p) v = static_cast<double>(engine() % levels);
+        std::vector<const std::vector<double>*> pointers;
+        for (const auto& p : points) pointers.push_back(&p);
+        ASSERT_EQ(EA::thin_by_crowding(pointers, keep), thin_naively(points, keep)) << "trial " << trial;
+    }
+}
+
 TinyGeneration so_generation(const std::vector<std::pair<double, double>>& genes_and_costs) {
     TinyGeneration g;
     for (const auto& [gene, cost] : genes_and_costs) {

@@ -54,6 +54,84 @@ inline std::vector<double> crowding_distances(const std::vector<const std::vecto
     return distance;
 }
 
+// The positions of the `keep` points left when the point of the smallest crowding distance (the
+// first of equal ones) is removed again and again, the distances being taken afresh among the
+// points left after each removal; in their original order. Removing a point changes only the
+// distances of its neighbours in each objective, so they alone are updated, which gives the
+// same result as taking all distances again (the ends, whose removal changes the ranges, are
+// removed only when every point left is an end, and then everything is taken again).
+inline std::vector<std::size_t> thin_by_crowding(const std::vector<const std::vector<double>*>& points,
+                                                 std::size_t keep) {
+    const std::size_t n = points.size();
+    std::vector<std::size_t> kept(n);
+    std::iota(kept.begin(), kept.end(), std::size_t{0});
+    if (n <= keep) return kept;
+    const std::size_t M = points[0]->size();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::size_t none = n;
+    std::vector<bool> alive(n, true);
+    // Per objective: the neighbours of each point in the order of that objective, its range
+    // and each point's share of the distance.
+    std::vector<std::vector<std::size_t>> before(M, std::vector<std::size_t>(n, none));
+    std::vector<std::vector<std::size_t>> after(M, std::vector<std::size_t>(n, none));
+    std::vector<double> range(M, 0.0);
+    std::vector<std::vector<double>> share(M, std::vector<double>(n, 0.0));
+    std::vector<double> distance(n, 0.0);
+    const auto value = [&](std::size_t i, std::size_t k) { return (*points[i])[k]; };
+    const auto share_of = [&](std::size_t i, std::size_t k) {
+        if (before[k][i] == none || after[k][i] == none) return inf;
+        if (!(range[k] > 0.0)) return 0.0;
+        return (value(after[k][i], k) - value(before[k][i], k)) / range[k];
+    };
+    const auto distance_of = [&](std::size_t i) {
+        double sum = 0.0;
+        for (std::size_t k = 0; k < M; ++k) sum += share[k][i];
+        return sum;
+    };
+    const auto take_all_again = [&] {
+        std::vector<std::size_t> alive_points;
+        for (std::size_t i = 0; i < n; ++i)
+            if (alive[i]) alive_points.push_back(i);
+        if (alive_points.empty()) return;
+        for (std::size_t k = 0; k < M; ++k) {
+            std::vector<std::size_t> order = alive_points;  // ties stand in the points' order
+            std::stable_sort(order.begin(), order.end(),
+                             [&](std::size_t a, std::size_t b) { return value(a, k) < value(b, k); });
+            for (std::size_t j = 0; j < order.size(); ++j) {
+                before[k][order[j]] = j == 0 ? none : order[j - 1];
+                after[k][order[j]] = j + 1 == order.size() ? none : order[j + 1];
+            }
+            range[k] = value(order.back(), k) - value(order.front(), k);
+            for (std::size_t i : order) share[k][i] = share_of(i, k);
+        }
+        for (std::size_t i : alive_points) distance[i] = distance_of(i);
+    };
+    take_all_again();
+    for (std::size_t left = n; left > keep; --left) {
+        std::size_t crowded = none;
+        for (std::size_t i = 0; i < n; ++i)
+            if (alive[i] && (crowded == none || distance[i] < distance[crowded])) crowded = i;
+        alive[crowded] = false;
+        if (distance[crowded] == inf) {
+            take_all_again();
+            continue;
+        }
+        for (std::size_t k = 0; k < M; ++k) {
+            const std::size_t b = before[k][crowded], a = after[k][crowded];
+            after[k][b] = a;
+            before[k][a] = b;
+            share[k][b] = share_of(b, k);
+            share[k][a] = share_of(a, k);
+            distance[b] = distance_of(b);
+            distance[a] = distance_of(a);
+        }
+    }
+    kept.clear();
+    for (std::size_t i = 0; i < n; ++i)
+        if (alive[i]) kept.push_back(i);
+    return kept;
+}
+
 namespace archives {
 
 namespace detail {
@@ -209,14 +287,14 @@ private:
     void trim() {
         std::vector<Member>& kept = state->members;
         if (state->capacity == 0) return;
-        while (kept.size() > state->capacity) {
-            std::vector<const std::vector<double>*> points;
-            points.reserve(kept.size());
-            for (const Member& Y : kept) points.push_back(&Y.objectives);
-            const std::vector<double> distance = crowding_distances(points);
-            const auto most_crowded = std::min_element(distance.begin(), distance.end()) - distance.begin();
-            kept.erase(kept.begin() + most_crowded);
-        }
+        if (kept.size() <= state->capacity) return;
+        std::vector<const std::vector<double>*> points;
+        points.reserve(kept.size());
+        for (const Member& Y : kept) points.push_back(&Y.objectives);
+        std::vector<Member> thinned;
+        thinned.reserve(state->capacity);
+        for (std::size_t i : thin_by_crowding(points, state->capacity)) thinned.push_back(std::move(kept[i]));
+        kept = std::move(thinned);
     }
 
     std::shared_ptr<State> state;
