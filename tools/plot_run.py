@@ -18,7 +18,7 @@ the CSV of the dtlz example's --csv). Two objectives are drawn in the plane, thr
 (--reference) or the true front of DTLZ1 (the plane f1 + ... + fM = 0.5) or of DTLZ2 to DTLZ4
 (the unit sphere), drawn from its formula (--dtlz).
 
-Needs only Python 3 and matplotlib (Debian: python3-matplotlib).
+Needs only Python 3 and matplotlib (Debian: python3-matplotlib, which brings numpy).
 """
 
 import argparse
@@ -27,6 +27,7 @@ import math
 import sys
 
 import matplotlib
+import numpy  # installed with matplotlib, which needs it
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402  (the backend must be chosen first)
@@ -88,6 +89,7 @@ def plot_convergence(arguments):
         axes.plot(generation, column(header, table, "best", arguments.csv), label="best cost")
         axes.plot(generation, column(header, table, "mean", arguments.csv), label="mean cost", linestyle="--")
         axes.set_ylabel("cost")
+        axes.legend(loc="upper right")
     else:
         ideal = [name for name in header if name.startswith("ideal_f")]
         if not ideal:
@@ -100,11 +102,11 @@ def plot_convergence(arguments):
                    label="first front size")
         sizes.set_ylabel("members in the first front")
         sizes.legend(loc="center right")
+        axes.legend(loc="upper center")
     if arguments.log_y:
         axes.set_yscale("log")
     axes.set_xlabel("generation")
     axes.grid(True, alpha=0.3)
-    axes.legend(loc="upper right")
     axes.set_title(arguments.title or "Convergence")
     figure.tight_layout()
     figure.savefig(arguments.output, dpi=DPI)
@@ -199,7 +201,7 @@ def plot_front(arguments):
         figure = plt.figure(figsize=(6.0, 5.4))
         axes = figure.add_subplot(projection="3d")
         if reference is not None and arguments.dtlz:
-            axes.plot_wireframe(*reference, color="grey", linewidth=0.4, rstride=4, cstride=4, label=reference_label)
+            axes.plot_wireframe(*[numpy.array(grid) for grid in reference], color="grey", linewidth=0.4, rstride=4, cstride=4, label=reference_label)
         elif reference is not None:
             axes.scatter(*reference, s=3, color="grey", alpha=0.5, label=reference_label)
         axes.scatter(*points, s=14, color="tab:blue", depthshade=False, label=label)
