@@ -1,5 +1,6 @@
 // Mode SOGA: the Rastrigin function in 10 dimensions. Usage: rastrigin [generations, default 200]
 #include <ea/genetic.hpp>
+#include <ea/operators.hpp>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -27,25 +28,17 @@ int main(int argc, char** argv) {
     ga.multi_threading = false;  // one evaluation costs less than starting a thread
     ga.reseed(2024);             // repeatable, because candidates are made on one thread
 
-    ga.init_genes = [](Genes& x, const Solver::Random01& rnd01) {
-        for (double& xi : x) xi = lower + (upper - lower) * rnd01();
-    };
+    ga.init_genes = [](Genes& x, const Solver::Random01& rnd01) { EA::init_uniform_reals(x, rnd01, lower, upper); };
     ga.eval_solution = [](const Genes& x, double& value) {
-        for (double xi : x)
-            if (xi < lower || xi > upper) return false;  // rejected: the engine makes another candidate
         value = rastrigin(x);
-        return true;
+        return true;  // every point of the box is a candidate; the operators keep children inside it
     };
     ga.crossover = [](const Genes& a, const Genes& b, const Solver::Random01& rnd01) {
-        Genes child;
-        for (int i = 0; i < dims; ++i) child[i] = rnd01() < 0.5 ? a[i] : b[i];
-        return child;
+        return EA::uniform_crossover(a, b, rnd01, 0.5);  // each coordinate from either parent
     };
+    // Steps of a normal spread that narrows with the engine's shrink scale as the run goes on.
     ga.mutate = [](const Genes& x, const Solver::Random01& rnd01, double shrink_scale) {
-        Genes y = x;
-        for (double& yi : y)
-            if (rnd01() < 0.3) yi += (rnd01() - 0.5) * shrink_scale * (upper - lower);
-        return y;
+        return EA::gaussian_mutation(x, rnd01, lower, upper, 0.3 * shrink_scale * (upper - lower), 0.3);
     };
     ga.calculate_SO_total_fitness = [](const Solver::thisChromosomeType& X) { return X.middle_costs; };
     ga.SO_report_generation = [](int step, const Solver::thisGenerationType& g, const Genes&) {

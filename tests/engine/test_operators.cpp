@@ -12,6 +12,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -320,7 +321,15 @@ template <class Bits>
 class BitOperators : public ::testing::Test {};
 
 using BitTypes = ::testing::Types<std::vector<bool>, std::vector<char>, std::vector<int>>;
-TYPED_TEST_SUITE(BitOperators, BitTypes);
+
+struct BitTypeNames {
+    template <class Bits>
+    static std::string GetName(int) {
+        if (std::is_same_v<Bits, std::vector<bool>>) return "VectorBool";
+        return std::is_same_v<Bits, std::vector<char>> ? "VectorChar" : "VectorInt";
+    }
+};
+TYPED_TEST_SUITE(BitOperators, BitTypes, BitTypeNames);
 
 template <class Bits>
 Bits bits_of(std::size_t n, int value) {
