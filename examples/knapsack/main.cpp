@@ -1,7 +1,10 @@
-// Mode SOGA on bit strings: a 0/1 knapsack of 50 items, with the ready bit-string operators.
-// Usage: knapsack [generations, default 150]
+// Mode SOGA on bit strings and worker threads: a 0/1 knapsack of 50 items, with the ready
+// bit-string operators, a progress table, a CSV log and the best loads ever seen.
+// Usage: knapsack [generations, default 150] [log.csv]
+#include <ea/archives.hpp>
 #include <ea/genetic.hpp>
 #include <ea/operators.hpp>
+#include <ea/reports.hpp>
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -43,8 +46,13 @@ int main(int argc, char** argv) {
     ga.mutation_rate = 1.0;  // every child goes through the bit flips
     ga.generation_max = argc > 1 ? std::atoi(argv[1]) : 150;
     ga.best_stall_max = 40;
-    ga.multi_threading = false;  // one evaluation costs less than starting a thread
-    ga.reseed(7);
+    // Candidates are made and evaluated on worker threads, in one block of places per thread.
+    // (An evaluation this cheap costs less than starting a thread; an expensive one would pay.)
+    ga.multi_threading = true;
+    ga.dynamic_threading = false;
+    ga.N_threads = 4;
+    ga.idle_delay_us = 20;  // a block takes microseconds: look again soon
+    ga.reseed(7);           // threaded runs are not repeatable all the same
 
     // [guide:operators]
     ga.init_genes = [](Genes& genes, const Solver::Random01& rnd01) {
@@ -73,12 +81,20 @@ int main(int argc, char** argv) {
         const int excess = X.middle_costs.weight - capacity();
         return excess > 0 ? static_cast<double>(excess) : -static_cast<double>(X.middle_costs.value);
     };
-    ga.SO_report_generation = [](int step, const Solver::thisGenerationType& g, const Genes&) {
-        if (step % 25 == 0) std::cout << "generation " << step << ": best " << g.best_total_cost << "\n";
-    };
+    // A line every 25 generations, a CSV row for every generation when a path is given, and
+    // the three best loads of the whole run.
+    auto table = EA::reports::progress_table(ga, std::cout, 25);
+    auto best_loads = EA::archives::hall_of_fame(ga, 3);
+    if (argc > 2)
+        ga.SO_report_generation = EA::reports::chain(table, EA::reports::csv_log(ga, argv[2]), best_loads);
+    else
+        ga.SO_report_generation = EA::reports::chain(table, best_loads);
 
     const EA::StopReason stop = ga.solve();
-    const Load& best = ga.last_generation.chromosomes[ga.last_generation.best_chromosome_index].middle_costs;
+    table.finish();  // the last generation, if the run stalled between two printed ones
+    for (const auto& X : best_loads.members())
+        std::cout << "kept: value " << X.middle_costs.value << ", weight " << X.middle_costs.weight << "\n";
+    const Load& best = best_loads.best().middle_costs;
     std::cout << "stop: " << ga.stop_reason_to_string(stop) << "\n"
               << "best value: " << best.value << " (weight " << best.weight << " of " << capacity() << ")\n"
               << "optimum: " << optimum() << "\n"

@@ -1,5 +1,5 @@
-// The Rastrigin problem and settings of main.cpp (same seed), with the ready operators of
-// <ea/operators.hpp>, written as a CSV log for tools/plot_run.py. Usage: rastrigin_log LOG.csv [generations]
+// The run of main.cpp (same problem, settings, operators and seed) written as a CSV log for
+// tools/plot_run.py. Usage: rastrigin_log LOG.csv [generations, default 200]
 #include <ea/genetic.hpp>
 #include <ea/operators.hpp>
 #include <ea/reports.hpp>
@@ -42,9 +42,8 @@ int main(int argc, char** argv) {
     ga.crossover = [](const Genes& a, const Genes& b, const Solver::Random01& rnd01) {
         return EA::uniform_crossover(a, b, rnd01, 0.5);
     };
-    // A step of a third of the box, narrowed by the engine's shrink scale over the run.
     ga.mutate = [](const Genes& x, const Solver::Random01& rnd01, double shrink_scale) {
-        return EA::gaussian_mutation(x, rnd01, lower, upper, shrink_scale * (upper - lower) / 3.0, 0.3);
+        return EA::gaussian_mutation(x, rnd01, lower, upper, 0.3 * shrink_scale * (upper - lower), 0.3);
     };
     ga.calculate_SO_total_fitness = [](const Solver::thisChromosomeType& X) { return X.middle_costs; };
     auto table = EA::reports::progress_table(ga, std::cout, 50);
