@@ -242,6 +242,12 @@ TEST(FrontCsv, WritesTheGenerationThatReachesTheLimitWithoutFinish) {
     EXPECT_EQ(lines_of(out.str()), (std::vector<std::string>{"generation,f1,f2", "3,3,1"}));
 }
 
+TEST(FrontCsv, OneOffWriteOfAFrontWithoutGeneOrGenerationColumns) {
+    std::ostringstream out;
+    EA::reports::write_front_csv(out, mo_generation({{0.5, 2.0}, {3.0, 0.25}}, 0.5));
+    EXPECT_EQ(lines_of(out.str()), (std::vector<std::string>{"f1,f2", "0.5,2", "3,0.25"}));
+}
+
 TEST(FrontCsv, RefusesASingleObjectiveSolver) {
     TinySolver ga;
     configure_counts(ga, EA::GA_MODE::SOGA);

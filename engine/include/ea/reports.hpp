@@ -317,8 +317,8 @@ private:
 
 // Writes the members of the first front of `g` as CSV rows: [generation,]f1,...,fM[,x1,...,xN],
 // the x columns being what `gene_values` makes of a member's genes (none when it is empty).
-// With `header`, a header line comes first. Used by FrontCsv; call it yourself for a one-off
-// file of last_generation after a run.
+// With `header`, a header line comes first, and a `generation` of 0 or more comes first in each
+// row. Used by FrontCsv; call it yourself for a one-off file of last_generation after a run.
 template <class Generation, class GeneValues>
 void write_front_csv(std::ostream& out, const Generation& g, const GeneValues& gene_values, bool header = true,
                      int generation = -1) {
@@ -350,6 +350,13 @@ void write_front_csv(std::ostream& out, const Generation& g, const GeneValues& g
             for (double v : gene_values(g.chromosomes[m].genes)) out << ',' << number_text(v);
         out << '\n';
     }
+}
+
+// The same without gene columns.
+template <class Generation>
+void write_front_csv(std::ostream& out, const Generation& g) {
+    using Genes = decltype(g.chromosomes[0].genes);
+    write_front_csv(out, g, std::function<std::vector<double>(const std::decay_t<Genes>&)>{});
 }
 
 // NSGA_III: the first front as CSV, one row per member headed generation,f1,...,fM[,x1,...],
