@@ -40,7 +40,6 @@
 #include <limits>
 #include <memory>
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -96,16 +95,16 @@ public:
 
     template <class Generation>
     GenerationSummary add(int step, const Generation& g) {
-        const auto children = static_cast<unsigned long long>(
-            std::llround(ga->crossover_fraction * static_cast<double>(ga->population)));
-        if (step <= 0 || !started) {
-            evaluations = step <= 0 ? g.chromosomes.size()
-                                    : ga->population + static_cast<unsigned long long>(step) * children;
+        if (step <= 0) {
+            evaluations = g.chromosomes.size();
             seconds = 0.0;
-            started = true;
+        } else if (!started) {
+            evaluations = ga->population + static_cast<unsigned long long>(step) * children();
+            seconds = 0.0;
         } else {
-            evaluations += children;
+            evaluations += children();
         }
+        started = true;
         seconds += g.exe_time;
         GenerationSummary s;
         s.generation = step;
@@ -127,6 +126,13 @@ public:
     const Solver& solver() const { return *ga; }
 
 private:
+    // The children of a generation after 0, as the breeding counts them (the engine has checked
+    // the fraction before it reports such a generation).
+    unsigned long long children() const {
+        return static_cast<unsigned long long>(
+            std::llround(ga->crossover_fraction * static_cast<double>(ga->population)));
+    }
+
     const Solver* ga;
     bool started = false;
     unsigned long long evaluations = 0;
