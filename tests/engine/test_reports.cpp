@@ -292,6 +292,24 @@ TEST(Chain, FitsBothReportSlotsAlsoWhenTheGenesLookLikeAFront) {
     EXPECT_EQ(calls, 1);
 }
 
+// A run that a stop request ends between two printed generations: finish() prints the last.
+TEST(ReportsInARun, FinishPrintsTheGenerationAStopRequestEnded) {
+    TinySolver ga;
+    configure_tiny_soga(ga);
+    ga.generation_max = 50;
+    std::ostringstream out;
+    auto table = EA::reports::progress_table(ga, out, 10);
+    ga.SO_report_generation = EA::reports::chain(table, [&ga](int step, const TinyGeneration&, const TinyGenes&) {
+        if (step == 3) ga.user_request_stop = true;
+    });
+    EXPECT_EQ(ga.solve(), EA::StopReason::UserRequest);
+    EXPECT_EQ(lines_of(out.str()).size(), 2u);  // the header and generation 0
+    table.finish();
+    const std::vector<std::string> lines = lines_of(out.str());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[2].substr(0, 18), "     3          31");  // 10 + 3 * round(0.7 * 10)
+}
+
 // Whole runs: the log's rows are the engine's own summaries, and a many-objective run ends
 // with its final front written without finish().
 TEST(ReportsInARun, LogTheEngineSummariesAndTheFinalFront) {
