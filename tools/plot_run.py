@@ -104,6 +104,9 @@ def plot_convergence(arguments):
         sizes.legend(loc="center right")
         axes.legend(loc="upper center")
     if arguments.log_y:
+        drawn = [y for line in axes.get_lines() for y in line.get_ydata()]
+        if any(not y > 0 for y in drawn):
+            raise UsageError(f"{arguments.csv} holds values that are not above 0; leave --log-y out")
         axes.set_yscale("log")
     axes.set_xlabel("generation")
     axes.grid(True, alpha=0.3)
