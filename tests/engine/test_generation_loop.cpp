@@ -236,8 +236,8 @@ TEST(StopRequest, FromTheReportOfTheLastGenerationStillEndsByTheLimit) {
     EXPECT_EQ(ga.solve(), StopReason::MaxGenerations);
 }
 
-// A request during a stage skips every later stage: the step leaves an empty generation
-// and is neither recorded nor reported.
+// A request during a stage skips every later stage: the step is dropped, neither recorded
+// nor reported, and everything stays as the last whole generation left it.
 struct MidStepCase {
     const char* name;
     bool from_evaluation;  // else from the cost callback
@@ -245,7 +245,7 @@ struct MidStepCase {
 
 class StopRequestDuringAStep : public ::testing::TestWithParam<MidStepCase> {};
 
-TEST_P(StopRequestDuringAStep, LeavesAnEmptyUnrecordedGeneration) {
+TEST_P(StopRequestDuringAStep, LeavesTheLastWholeGenerationUnrecorded) {
     TinySolver ga;
     configure_tiny_soga(ga);
     ga.generation_max = 10;
@@ -267,11 +267,11 @@ TEST_P(StopRequestDuringAStep, LeavesAnEmptyUnrecordedGeneration) {
         };
     }
     EXPECT_EQ(ga.solve(), StopReason::UserRequest);
-    EXPECT_EQ(ga.generation_step, 3);
+    EXPECT_EQ(ga.generation_step, 2);
     EXPECT_EQ(reports, 3);
     EXPECT_EQ(ga.generations_so_abs.size(), 3u);
-    EXPECT_TRUE(ga.last_generation.chromosomes.empty());
-    EXPECT_EQ(ga.last_generation.best_chromosome_index, -1);
+    EXPECT_EQ(ga.last_generation.chromosomes.size(), ga.population);
+    EXPECT_GE(ga.last_generation.best_chromosome_index, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, StopRequestDuringAStep,
@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(Stages, StopRequestDuringAStep,
                              return std::string(info.param.name);
                          });
 
-TEST(StopRequest, DuringTheInitialPopulationComparesNoSummaries) {
+TEST(StopRequest, DuringTheInitialPopulationRecordsNothing) {
     TinySolver ga;
     configure_tiny_soga(ga);
     ga.generation_max = 10;
@@ -295,27 +295,32 @@ TEST(StopRequest, DuringTheInitialPopulationComparesNoSummaries) {
     EXPECT_EQ(ga.solve(), StopReason::UserRequest);
     EXPECT_EQ(reports, 0);
     EXPECT_TRUE(ga.generations_so_abs.empty());
-    EXPECT_EQ(ga.generation_step, 1);
+    EXPECT_EQ(ga.generation_step, -1);
+    EXPECT_TRUE(ga.last_generation.chromosomes.empty());
 }
 
-TEST(StopRequest, SetBeforeTheStepSkipsEveryStage) {
+TEST(StopRequest, SetBeforeTheStepKeepsTheLastGeneration) {
     TinySolver ga;
     configure_tiny_soga(ga);
     ga.solve_init();
     ga.user_request_stop = true;
     EXPECT_EQ(ga.solve_next_generation(), StopReason::UserRequest);
-    EXPECT_TRUE(ga.last_generation.chromosomes.empty());
+    EXPECT_EQ(ga.last_generation.chromosomes.size(), ga.population);
     EXPECT_EQ(ga.generations_so_abs.size(), 1u);
+    EXPECT_EQ(ga.generation_step, 0);
 }
 
-TEST(StopRequest, AfterAStopTheNextStepFailsClearlyInsteadOfBreedingFromNothing) {
+TEST(StopRequest, AfterAStopTheRunGoesOnFromTheLastWholeGeneration) {
     TinySolver ga;
     configure_tiny_soga(ga);
     ga.solve_init();
     ga.user_request_stop = true;
     ga.solve_next_generation();
     ga.user_request_stop = false;
-    EXPECT_THROW(ga.solve_next_generation(), std::runtime_error);
+    EXPECT_EQ(ga.solve_next_generation(), StopReason::Undefined);
+    EXPECT_EQ(ga.generation_step, 1);
+    EXPECT_EQ(ga.last_generation.chromosomes.size(), ga.population);
+    EXPECT_EQ(ga.generations_so_abs.size(), 2u);
 }
 
 // ---- interactive and many-objective runs ----------------------------------------------------

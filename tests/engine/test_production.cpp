@@ -281,7 +281,8 @@ TEST_P(StopDuringRetries, EndsTheLoopAndTheRun) {
     };
     EXPECT_EQ(ga.solve(), StopReason::UserRequest);
     EXPECT_EQ(tries_in_stage, 5);
-    EXPECT_TRUE(ga.last_generation.chromosomes.empty());
+    // The stopped step is dropped: generation 0 stays, and a stopped generation 0 leaves none.
+    EXPECT_EQ(ga.last_generation.chromosomes.size(), stage == Stage::InitialPopulation ? 0u : ga.population);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, StopDuringRetries, ::testing::Values(Stage::InitialPopulation, Stage::Breeding),
