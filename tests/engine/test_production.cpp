@@ -693,4 +693,109 @@ TEST(Selection, RefusesMoreSurvivorsThanMembers) {
     }
 }
 
+// ---- a bound on the tries per place -------------------------------------------------------------
+
+// An evaluator that rejects everything kept a stage running for ever, on one thread silently.
+// With tries_per_place_max the stage ends with an error that names it, the place, the count and
+// the remedy; threaded stages bring it back through their worker failure path. User solutions
+// stay one try each and do not count.
+TEST(TriesPerPlace, ABoundEndsAStageThatRejectsEverything) {
+    enum class Workers { None, Static, Dynamic };
+    struct Case {
+        const char* name;
+        EA::GA_MODE mode;
+        Workers workers;
+        bool in_breeding;  // else in generation 0
+        unsigned rejected_user_solutions;
+        const char* expected;  // nullptr: the run ends normally
+    };
+    const std::vector<Case> cases = {
+        {"Generation0", EA::GA_MODE::SOGA, Workers::None, false, 0,
+         "init_population: no candidate for place 0 was accepted in 4 tries (tries_per_place_max); loosen "
+         "eval_solution, or accept such candidates and give them a penalty cost instead of rejecting them"},
+        {"Generation0StaticWorkers", EA::GA_MODE::SOGA, Workers::Static, false, 0,
+         "init_population: no candidate for place "},
+        {"Generation0DynamicWorkers", EA::GA_MODE::SOGA, Workers::Dynamic, false, 0,
+         "init_population: no candidate for place "},
+        {"Breeding", EA::GA_MODE::SOGA, Workers::None, true, 0,
+         "crossover_and_mutation: no candidate for place 10 was accepted in 4 tries (tries_per_place_max); loosen "
+         "eval_solution"},
+        {"BreedingDynamicWorkers", EA::GA_MODE::SOGA, Workers::Dynamic, true, 0,
+         "crossover_and_mutation: no candidate for place "},
+        {"Interactive", EA::GA_MODE::IGA, Workers::None, true, 0,
+         "crossover_and_mutation: no candidate for place 2 was accepted in 4 tries (tries_per_place_max); loosen "
+         "eval_solution_IGA"},
+        {"RejectedUserSolutionsDoNotCount", EA::GA_MODE::SOGA, Workers::None, false, 6, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TinySolver ga;
+        if (c.mode == EA::GA_MODE::IGA)
+            configure_tiny_iga(ga);
+        else
+            configure_tiny_soga(ga);
+        if (c.workers != Workers::None) {
+            ga.multi_threading = true;
+            ga.dynamic_threading = c.workers == Workers::Dynamic;
+            ga.N_threads = 2;
+            ga.idle_delay_us = 10;
+        }
+        ga.tries_per_place_max = 4;
+        for (unsigned i = 0; i < c.rejected_user_solutions; ++i) ga.user_initial_solutions.push_back({2.0});
+        // Rejects the user solutions (gene 2) and, in the stage under test, everything.
+        const auto accept = [&ga, &c](const TinyGenes& genes) {
+            if (genes[0] >= 2.0) return false;
+            return c.expected == nullptr || (c.in_breeding ? ga.generation_step < 1 : ga.generation_step >= 0);
+        };
+        if (c.mode == EA::GA_MODE::IGA)
+            ga.eval_solution_IGA = [accept](const TinyGenes& genes, TinyCost& cost, const TinyGeneration&) {
+                cost.value = genes[0];
+                return accept(genes);
+            };
+        else
+            ga.eval_solution = [accept](const TinyGenes& genes, TinyCost& cost) {
+                cost.value = genes[0];
+                return accept(genes);
+            };
+        std::string error;
+        try {
+            ga.solve();
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        if (c.expected == nullptr) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(ga.last_generation.chromosomes.size(), ga.population);
+        } else {
+            EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error;
+        }
+    }
+}
+
+// A selection table that gives one member every chance draws the same parent for ever; with the
+// bound such draws count as tries and end the stage.
+TEST(TriesPerPlace, DrawsOfTheSameParentCount) {
+    TinySolver ga;
+    configure_tiny_soga(ga);
+    int crossovers = 0;
+    ga.crossover = [&](const TinyGenes& a, const TinyGenes&, const Rnd01&) {
+        ++crossovers;
+        return a;
+    };
+    ready_to_breed(ga);
+    ga.tries_per_place_max = 3;
+    std::fill(ga.last_generation.selection_chance_cumulative.begin(),
+              ga.last_generation.selection_chance_cumulative.end(), 1.0);
+    TinyGeneration g;
+    const StopWatchdog watchdog(ga, std::chrono::seconds(5));
+    try {
+        ga.crossover_and_mutation(g);
+        ADD_FAILURE() << "no error raised (stop requested by the watchdog: " << ga.user_request_stop << ")";
+    } catch (const std::runtime_error& e) {
+        const std::string expected = "crossover_and_mutation: no candidate for place 0 was accepted in 3 tries";
+        EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
+    }
+    EXPECT_EQ(crossovers, 0);
+}
+
 }  // namespace

@@ -78,6 +78,9 @@ public:
     long idle_delay_us = 1000;
     bool use_quick_sort = true;
     std::vector<GeneType> user_initial_solutions;
+    // Tries allowed for one place of a generation before the stage gives up with an error; a
+    // try in the breeding that draws the same parent twice counts. 0: no limit.
+    unsigned int tries_per_place_max = 0;
 
     std::function<void(thisGenerationType&)> calculate_IGA_total_fitness;
     std::function<double(const thisChromosomeType&)> calculate_SO_total_fitness;
@@ -489,8 +492,11 @@ protected:
         const Random01 rnd01 = [this] { return random01(); };
         for (int index = index_from; index <= index_to; ++index) {
             bool accepted = false;
-            // Rejected candidates are retried without limit, but a stop request ends the retries.
+            const int place = place_of(*p_generation0, index);
+            unsigned int tries = 0;
+            // Rejected candidates are retried up to the bound, and a stop request ends the retries.
             do {
+                require_tries_left("init_population", place, tries++);
                 thisChromosomeType X{};
                 init_genes(X.genes, rnd01);
                 accepted = init_population_try(*p_generation0, X, index);
@@ -529,7 +535,12 @@ protected:
         for (int index = x_index_begin; index <= x_index_end; ++index) {
             if (verbose) std::cout << "Action: crossover\n";
             bool successful = false;
+            const int place = place_of(*p_new_generation, index);
+            unsigned int tries = 0;
             do {
+                // A draw of the same parent twice counts as a try: it evaluates nothing, but a
+                // selection table that gives one member every chance would redraw for ever.
+                require_tries_left("crossover_and_mutation", place, tries++);
                 thisChromosomeType X{};
                 const int pidx_c1 = select_parent(last_generation);
                 const int pidx_c2 = select_parent(last_generation);
@@ -783,6 +794,23 @@ private:
         return [this, &generation](int first, int last, unsigned int* attempts, std::atomic<bool>& busy) {
             (this->*action_function)(&generation, first, last, attempts, busy);
         };
+    }
+
+    // The index in the generation of the candidate that a range action makes for `index`
+    // (-1: the one appended next).
+    static int place_of(const thisGenerationType& generation, int index) {
+        return index >= 0 ? index : static_cast<int>(generation.chromosomes.size());
+    }
+
+    // Ends a stage whose evaluator has rejected every one of tries_per_place_max tries for a place.
+    void require_tries_left(const char* stage, int place, unsigned int tries_made) {
+        if (tries_per_place_max == 0 || tries_made < tries_per_place_max) return;
+        throw std::runtime_error(std::string(stage) + ": no candidate for place " + std::to_string(place) +
+                                 " was accepted in " + std::to_string(tries_made) +
+                                 " tries (tries_per_place_max); loosen " +
+                                 (is_interactive() ? "eval_solution_IGA" : "eval_solution") +
+                                 ", or accept such candidates and give them a penalty cost instead of "
+                                 "rejecting them");
     }
 
     // Value-initialised candidates for the workers to overwrite; returns where they start.
