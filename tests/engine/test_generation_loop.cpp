@@ -211,6 +211,44 @@ TEST(Loop, VerboseManyObjectiveRunAnnouncesTheChosenDivisions) {
     EXPECT_EQ(ga.reference_vector_divisions, 9u);
 }
 
+// A second run of the same solver with another number of objectives. Divisions the engine had
+// chosen were kept (39 for 2 objectives and 40 members: C(48, 9) directions for 10), and
+// directions already built were reused in the wrong dimension; a value the user set stays, but
+// its directions are built again for the new objectives.
+TEST(Loop, ASecondRunWithOtherObjectivesGetsDirectionsOfItsOwn) {
+    struct Case {
+        const char* name;
+        unsigned user_divisions;  // 0: chosen by the engine
+        unsigned second_objectives;
+        unsigned divisions_after;
+        unsigned directions_after;
+    };
+    const std::vector<Case> cases = {
+        {"ChosenByTheEngine", 0, 10, 2, 55},  // C(11, 2); 3 divisions would give 220 > 40
+        {"SetByTheUser", 4, 3, 4, 15},        // C(6, 4)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TinySolver ga;
+        configure_tiny_nsga3(ga);  // two objectives
+        ga.population = 40;
+        ga.generation_max = 2;
+        ga.reference_vector_divisions = c.user_divisions;
+        ga.solve();
+        EXPECT_EQ(ga.get_reference_vectors().get_n_cols(), 2u);
+        const unsigned n = c.second_objectives;
+        ga.calculate_MO_objectives = [n](TinyChromosome& X) {
+            std::vector<double> objectives(n);
+            for (unsigned j = 0; j < n; ++j) objectives[j] = j % 2 == 0 ? X.genes[0] : 1.0 - X.genes[0];
+            return objectives;
+        };
+        EXPECT_EQ(ga.solve(), StopReason::MaxGenerations);
+        EXPECT_EQ(ga.reference_vector_divisions, c.divisions_after);
+        EXPECT_EQ(ga.get_reference_vectors().get_n_cols(), n);
+        EXPECT_EQ(ga.get_reference_vectors().get_n_rows(), c.directions_after);
+    }
+}
+
 // ---- stop requests --------------------------------------------------------------------------
 
 TEST(StopRequest, FromTheReportKeepsTheCompletedGeneration) {

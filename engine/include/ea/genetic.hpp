@@ -53,6 +53,11 @@ private:
     unsigned int N_robj = 0;
     // What the step in progress (or the last one) made of the stop request.
     StepStop step_stop;
+    // The divisions the engine chose itself and the reduced-objective count it chose them for
+    // (0: the setting holds the user's value), and the divisions the directions were built with.
+    unsigned int chosen_divisions = 0;
+    unsigned int divisions_chosen_for = 0;
+    unsigned int reference_vectors_divisions = 0;
 
 public:
     GA_MODE problem_mode = GA_MODE::SOGA;
@@ -139,7 +144,7 @@ public:
         finalize_objectives(generation0);
         if (!is_single_objective() && !stop_seen()) {
             calculate_N_robj(generation0);
-            if (reference_vector_divisions == 0) choose_reference_vector_divisions();
+            settle_reference_vector_divisions();
         }
         rank_population(generation0);
         if (step_stop.seen_before_commit(user_request_stop)) {
@@ -663,7 +668,7 @@ protected:
             return;
         }
         require_enough_members_to_select(N_chromosomes);
-        if (reference_vectors.empty()) build_reference_vectors();
+        if (!reference_vectors_fit()) build_reference_vectors();
 
         std::vector<unsigned int> associated_ref_vector;
         std::vector<double> distance_ref_vector;
@@ -740,6 +745,25 @@ private:
             std::cout << banner() << "\n"
                       << "reference_vector_divisions: " << reference_vector_divisions << "\n"
                       << banner() << "\n";
+    }
+
+    // Divisions of the user's are kept. Divisions the engine chose for another number of reduced
+    // objectives are chosen again: reused, 39 divisions chosen for 2 objectives and 40 members
+    // would ask 10 objectives for C(48, 9) directions. (A value the user sets equal to the
+    // engine's last choice is taken for the engine's.)
+    void settle_reference_vector_divisions() {
+        const bool chosen_by_engine = divisions_chosen_for != 0 && reference_vector_divisions == chosen_divisions;
+        if (reference_vector_divisions != 0 && !(chosen_by_engine && divisions_chosen_for != N_robj)) return;
+        choose_reference_vector_divisions();
+        chosen_divisions = reference_vector_divisions;
+        divisions_chosen_for = N_robj;
+    }
+
+    // Directions built in an earlier run for another number of reduced objectives, or other
+    // divisions, would niche in the wrong space; they are built again.
+    bool reference_vectors_fit() const {
+        return !reference_vectors.empty() && reference_vectors.get_n_cols() == N_robj &&
+               reference_vectors_divisions == reference_vector_divisions;
     }
 
     static auto cost_of(const thisGenerationType& gen) {
@@ -883,6 +907,7 @@ private:
                                      std::to_string(std::numeric_limits<int>::max()));
         const auto obj_dept = static_cast<int>(N_robj);
         reference_vectors = generate_referenceVectors(obj_dept, static_cast<int>(reference_vector_divisions));
+        reference_vectors_divisions = reference_vector_divisions;
     }
 };
 
