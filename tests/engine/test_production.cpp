@@ -798,4 +798,77 @@ TEST(TriesPerPlace, DrawsOfTheSameParentCount) {
     EXPECT_EQ(crossovers, 0);
 }
 
+// A knapsack whose capacity most random packings exceed: rejecting the overfull ones soon uses up
+// the tries for a place, while a penalty cost lets the run work its way to a feasible packing.
+// The penalty part is the guide's example.
+TEST(TriesPerPlace, APenaltyFindsWhatRejectionCannot) {
+    struct Item {
+        double value;
+        double weight;  // in whole units
+    };
+    const std::vector<Item> items = {{10, 5}, {7, 3}, {12, 6}, {3, 1}, {9, 4}, {4, 2},
+                                     {11, 7}, {6, 3}, {8, 5}, {5, 2}, {13, 8}, {2, 1}};
+    const double capacity = 9;  // random packings weigh about 24
+    double total_value_of_all_items = 0;
+    for (const Item& item : items) total_value_of_all_items += item.value;
+
+    // [guide:knapsack_penalty]
+    struct Load {
+        double value = 0.0;  // of the items packed
+        double weight = 0.0;
+    };
+    using Solver = EA::Genetic<std::vector<bool>, Load>;
+    Solver ga;
+    ga.eval_solution = [&](const std::vector<bool>& packed, Load& load) {
+        for (std::size_t i = 0; i < packed.size(); ++i)
+            if (packed[i]) {
+                load.value += items[i].value;
+                load.weight += items[i].weight;
+            }
+        return true;  // every candidate is accepted; the cost judges it
+    };
+    ga.calculate_SO_total_fitness = [&](const Solver::thisChromosomeType& X) {
+        const double excess = std::max(0.0, X.middle_costs.weight - capacity);
+        return -X.middle_costs.value + total_value_of_all_items * excess;  // lower is better
+    };
+    // [/guide:knapsack_penalty]
+
+    ga.multi_threading = false;
+    ga.population = 30;
+    ga.generation_max = 40;
+    ga.reseed(7);
+    ga.init_genes = [&](std::vector<bool>& packed, const Rnd01& rnd01) {
+        packed.resize(items.size());
+        for (std::size_t i = 0; i < packed.size(); ++i) packed[i] = rnd01() < 0.5;
+    };
+    ga.crossover = [](const std::vector<bool>& a, const std::vector<bool>& b, const Rnd01& rnd01) {
+        std::vector<bool> child = a;
+        for (std::size_t i = 0; i < child.size(); ++i)
+            if (rnd01() < 0.5) child[i] = b[i];
+        return child;
+    };
+    ga.mutate = [](const std::vector<bool>& packed, const Rnd01& rnd01, double) {
+        std::vector<bool> mutated = packed;
+        const auto i = std::min(mutated.size() - 1, static_cast<std::size_t>(rnd01() * double(mutated.size())));
+        mutated[i] = !mutated[i];
+        return mutated;
+    };
+    ga.SO_report_generation = [](int, const Solver::thisGenerationType&, const std::vector<bool>&) {};
+
+    ga.solve();
+    const auto& members = ga.last_generation.chromosomes;
+    const Load& best = members[std::size_t(ga.last_generation.best_chromosome_index)].middle_costs;
+    EXPECT_LE(best.weight, capacity);
+    EXPECT_GE(best.value, 20.0);  // the best packing is worth 21
+
+    // The same search with the overfull packings rejected.
+    const auto penalised_evaluation = ga.eval_solution;
+    ga.eval_solution = [&](const std::vector<bool>& packed, Load& load) {
+        penalised_evaluation(packed, load);
+        return load.weight <= capacity;
+    };
+    ga.tries_per_place_max = 20;
+    EXPECT_THROW(ga.solve(), std::runtime_error);
+}
+
 }  // namespace

@@ -776,8 +776,8 @@ private:
     void require_ranked_last_generation(const char* stage, std::size_t ranked_entries) {
         if (ranked_entries != last_generation.chromosomes.size())
             throw std::runtime_error(std::string(stage) +
-                                     ": the previous generation was never ranked (was solve_init skipped, or a stop "
-                                     "requested?); call solve_init before solve_next_generation");
+                                     ": the previous generation was never ranked (was it put together without "
+                                     "solve_init?); call solve_init before solve_next_generation");
     }
 
     // A stop during generation 0 leaves no generation to go on from; neither does a loop that
