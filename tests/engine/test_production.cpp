@@ -712,19 +712,18 @@ TEST(TriesPerPlace, ABoundEndsAStageThatRejectsEverything) {
     const std::vector<Case> cases = {
         {"Generation0", EA::GA_MODE::SOGA, Workers::None, false, 0,
          "init_population: no candidate for place 0 was accepted in 4 tries (tries_per_place_max); loosen "
-         "eval_solution, or accept such candidates and give them a penalty cost instead of rejecting them"},
+         "eval_solution, or accept such candidates and give them a penalty cost instead of rejecting them, or "
+         "raise tries_per_place_max"},
         {"Generation0StaticWorkers", EA::GA_MODE::SOGA, Workers::Static, false, 0,
          "init_population: no candidate for place "},
         {"Generation0DynamicWorkers", EA::GA_MODE::SOGA, Workers::Dynamic, false, 0,
          "init_population: no candidate for place "},
         {"Breeding", EA::GA_MODE::SOGA, Workers::None, true, 0,
-         "crossover_and_mutation: no candidate for place 10 was accepted in 4 tries (tries_per_place_max); loosen "
-         "eval_solution"},
+         "crossover_and_mutation: no candidate for place 10 was accepted in 4 tries (tries_per_place_max; "},
         {"BreedingDynamicWorkers", EA::GA_MODE::SOGA, Workers::Dynamic, true, 0,
          "crossover_and_mutation: no candidate for place "},
         {"Interactive", EA::GA_MODE::IGA, Workers::None, true, 0,
-         "crossover_and_mutation: no candidate for place 2 was accepted in 4 tries (tries_per_place_max); loosen "
-         "eval_solution_IGA"},
+         "crossover_and_mutation: no candidate for place 2 was accepted in 4 tries (tries_per_place_max; "},
         {"RejectedUserSolutionsDoNotCount", EA::GA_MODE::SOGA, Workers::None, false, 6, nullptr},
     };
     for (const Case& c : cases) {
@@ -768,6 +767,11 @@ TEST(TriesPerPlace, ABoundEndsAStageThatRejectsEverything) {
             EXPECT_EQ(ga.last_generation.chromosomes.size(), ga.population);
         } else {
             EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error;
+            const std::string evaluator = c.mode == EA::GA_MODE::IGA ? "eval_solution_IGA" : "eval_solution";
+            EXPECT_NE(error.find("; loosen " + evaluator + ", "), std::string::npos) << error;
+            if (c.in_breeding) {
+                EXPECT_NE(error.find(" rejected by " + evaluator + ", "), std::string::npos) << error;
+            }
         }
     }
 }
@@ -792,7 +796,9 @@ TEST(TriesPerPlace, DrawsOfTheSameParentCount) {
         ga.crossover_and_mutation(g);
         ADD_FAILURE() << "no error raised (stop requested by the watchdog: " << ga.user_request_stop << ")";
     } catch (const std::runtime_error& e) {
-        const std::string expected = "crossover_and_mutation: no candidate for place 0 was accepted in 3 tries";
+        const std::string expected =
+            "crossover_and_mutation: no candidate for place 0 was accepted in 3 tries (tries_per_place_max; 0 "
+            "rejected by eval_solution, 3 drew the same parent twice)";
         EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
     }
     EXPECT_EQ(crossovers, 0);

@@ -542,14 +542,18 @@ protected:
             bool successful = false;
             const int place = place_of(*p_new_generation, index);
             unsigned int tries = 0;
+            unsigned int same_parent_draws = 0;
             do {
                 // A draw of the same parent twice counts as a try: it evaluates nothing, but a
                 // selection table that gives one member every chance would redraw for ever.
-                require_tries_left("crossover_and_mutation", place, tries++);
+                require_tries_left("crossover_and_mutation", place, tries++, &same_parent_draws);
                 thisChromosomeType X{};
                 const int pidx_c1 = select_parent(last_generation);
                 const int pidx_c2 = select_parent(last_generation);
-                if (pidx_c1 == pidx_c2) continue;
+                if (pidx_c1 == pidx_c2) {
+                    ++same_parent_draws;
+                    continue;
+                }
                 if (verbose) std::cout << "Crossover of chromosomes " << pidx_c1 << "," << pidx_c2 << "\n";
                 // Nobody writes last_generation during the stage, so the parents' genes are
                 // handed over in place instead of as private copies.
@@ -826,15 +830,21 @@ private:
         return index >= 0 ? index : static_cast<int>(generation.chromosomes.size());
     }
 
-    // Ends a stage whose evaluator has rejected every one of tries_per_place_max tries for a place.
-    void require_tries_left(const char* stage, int place, unsigned int tries_made) {
+    // Ends a stage that has used tries_per_place_max tries for a place without an accepted
+    // candidate. The breeding says how many of its tries drew the same parent twice.
+    void require_tries_left(const char* stage, int place, unsigned int tries_made,
+                            const unsigned int* same_parent_draws = nullptr) {
         if (tries_per_place_max == 0 || tries_made < tries_per_place_max) return;
+        const std::string evaluator = is_interactive() ? "eval_solution_IGA" : "eval_solution";
+        std::string counts = "tries_per_place_max";
+        if (same_parent_draws != nullptr)
+            counts += "; " + std::to_string(tries_made - *same_parent_draws) + " rejected by " + evaluator + ", " +
+                      std::to_string(*same_parent_draws) + " drew the same parent twice";
         throw std::runtime_error(std::string(stage) + ": no candidate for place " + std::to_string(place) +
-                                 " was accepted in " + std::to_string(tries_made) +
-                                 " tries (tries_per_place_max); loosen " +
-                                 (is_interactive() ? "eval_solution_IGA" : "eval_solution") +
+                                 " was accepted in " + std::to_string(tries_made) + " tries (" + counts +
+                                 "); loosen " + evaluator +
                                  ", or accept such candidates and give them a penalty cost instead of "
-                                 "rejecting them");
+                                 "rejecting them, or raise tries_per_place_max");
     }
 
     // Value-initialised candidates for the workers to overwrite; returns where they start.
