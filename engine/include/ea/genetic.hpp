@@ -587,12 +587,15 @@ protected:
         }
     }
 
-    void scalarize_objectives(const Matrix& zb_objectives) {
-        EA::scalarize_objectives(zb_objectives, extreme_objectives, scalarized_objectives_min);
+    // The memory holds untranslated points and is brought into the frame of the current ideal
+    // point at every call, so the reduced objectives are passed as they are.
+    void scalarize_objectives(const Matrix& reduced_objectives) {
+        EA::scalarize_objectives(reduced_objectives, ideal_objectives, extreme_objectives, scalarized_objectives_min);
     }
 
     void build_hyperplane_intercepts(std::vector<double>& xinv) {
-        EA::build_hyperplane_intercepts(extreme_objectives, xinv);
+        EA::build_hyperplane_intercepts(
+            EA::translated_extreme_points(extreme_objectives, scalarized_objectives_min, ideal_objectives), xinv);
     }
 
     template <typename T>
@@ -769,27 +772,29 @@ private:
         return reduced;
     }
 
-    Matrix translated_objectives(const thisGenerationType& g) {
+    // The first N_robj reduced objectives of every member, one row each.
+    Matrix reduced_objectives_matrix(const thisGenerationType& g) {
         // calculate_N_robj is public: a call between two steps can raise N_robj above the
         // ideal point the run started with.
         if (ideal_objectives.size() < N_robj)
             throw std::runtime_error("select_population_MO: the ideal point has " +
                                      std::to_string(ideal_objectives.size()) + " components, fewer than the " +
                                      std::to_string(N_robj) + " reduced objectives; call solve_init to start again");
-        Matrix zb_objectives(static_cast<unsigned int>(g.chromosomes.size()), N_robj);
-        for (unsigned int i = 0; i < zb_objectives.get_n_rows(); ++i) {
+        Matrix reduced_rows(static_cast<unsigned int>(g.chromosomes.size()), N_robj);
+        for (unsigned int i = 0; i < reduced_rows.get_n_rows(); ++i) {
             const std::vector<double> reduced = reduced_objectives_of_run_length(g.chromosomes[i], N_robj);
-            for (unsigned int j = 0; j < N_robj; ++j) zb_objectives(i, j) = reduced[j] - ideal_objectives[j];
+            for (unsigned int j = 0; j < N_robj; ++j) reduced_rows(i, j) = reduced[j];
         }
-        return zb_objectives;
+        return reduced_rows;
     }
 
     // Translation, extreme points, intercepts and division. A degenerate hyperplane (a zero,
     // negative, infinite or NaN intercept) would send every member to direction 0, so the
     // nadir of the translated objectives stands in for it.
     Matrix normalized_objectives(const thisGenerationType& g) {
-        const Matrix zb_objectives = translated_objectives(g);
-        scalarize_objectives(zb_objectives);
+        const Matrix reduced_rows = reduced_objectives_matrix(g);
+        const Matrix zb_objectives = EA::translate_objectives(reduced_rows, ideal_objectives);
+        scalarize_objectives(reduced_rows);
         std::vector<double> intercepts;
         build_hyperplane_intercepts(intercepts);
         if (!EA::intercepts_are_usable(intercepts))
