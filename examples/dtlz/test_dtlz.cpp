@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <random>
@@ -232,6 +233,56 @@ TEST(SolveDtlz, SameSeedRepeatsTheRun) {
     EXPECT_EQ(dtlz::solve_dtlz(dtlz2_settings(5, 10)), first);
     EXPECT_NE(dtlz::solve_dtlz(dtlz2_settings(6, 10)), first);
     EXPECT_FALSE(first.empty());
+}
+
+// FNV-1a over the bits of every objective of every generation's first front, in order.
+std::uint64_t first_fronts_digest(dtlz::RunSettings settings) {
+    std::uint64_t digest = 1469598103934665603ull;
+    settings.on_generation = [&digest](int, const dtlz::Front& front) {
+        for (const dtlz::Point& p : front)
+            for (double v : p) {
+                std::uint64_t bits = 0;
+                std::memcpy(&bits, &v, sizeof bits);
+                for (int k = 0; k < 8; ++k) {
+                    digest ^= (bits >> (8 * k)) & 0xffu;
+                    digest *= 1099511628211ull;
+                }
+            }
+    };
+    dtlz::solve_dtlz(settings);
+    return digest;
+}
+
+// Whole runs pinned bit for bit: the selections (fronts, their order, the niching and its
+// draws) are those of the sort that kept every dominance pair and of the niching that kept
+// the table of every member's distance to every direction. A faster or leaner selection must
+// leave them as they are; a change of the method itself re-pins them.
+TEST(SolveDtlz, FixedSeedRunsArePinned) {
+    struct Case {
+        int problem, objectives;
+        unsigned int population;
+        int generations;
+        std::uint64_t seed;
+        bool niching;
+        std::uint64_t digest;
+    };
+    const Case cases[] = {
+        {2, 3, 92, 40, 1, true, 0xa3b78cb2a8592b7cull},   {1, 3, 92, 60, 2, true, 0x5f480163e422e2ffull},
+        {4, 3, 92, 60, 3, true, 0x4a209aab4c4c2abfull},   {2, 5, 60, 30, 4, true, 0x333e3db2ffbc672aull},
+        {3, 3, 300, 15, 5, true, 0xe5611a95f4b591abull},  {2, 2, 41, 50, 6, true, 0x2c227075d2253320ull},
+        {2, 3, 92, 30, 7, false, 0x7fe6696bf7de9100ull},
+    };
+    for (const Case& c : cases) {
+        dtlz::RunSettings settings;
+        settings.problem = c.problem;
+        settings.objectives = c.objectives;
+        settings.population = c.population;
+        settings.generations = c.generations;
+        settings.seed = c.seed;
+        settings.niching = c.niching;
+        EXPECT_EQ(first_fronts_digest(settings), c.digest)
+            << "DTLZ" << c.problem << ", " << c.objectives << " objectives, population " << c.population;
+    }
 }
 
 // The IGD of three-objective DTLZ2 after 150 generations, measured over 60 seeds: every run

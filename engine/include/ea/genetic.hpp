@@ -612,6 +612,16 @@ protected:
                                     niche_count, distances);
     }
 
+    // The selection's form: the niching reads only each member's distance to its own
+    // direction, so no members-by-directions table is kept.
+    void associate_to_references(const thisGenerationType& gen, const Matrix& norm_objectives,
+                                 std::vector<unsigned int>& associated_ref_vector,
+                                 std::vector<double>& distance_ref_vector, std::vector<unsigned int>& niche_count) {
+        (void)gen;
+        EA::associate_to_references(norm_objectives, reference_vectors, associated_ref_vector, distance_ref_vector,
+                                    niche_count);
+    }
+
     void select_population_MO(const thisGenerationType& g, thisGenerationType& g2) {
         update_ideal_objectives(g, false);
         if (generation_step <= 0) {
@@ -632,9 +642,7 @@ protected:
         std::vector<unsigned int> associated_ref_vector;
         std::vector<double> distance_ref_vector;
         std::vector<unsigned int> niche_count;
-        Matrix distances;
-        associate_to_references(g, norm_objectives, associated_ref_vector, distance_ref_vector, niche_count,
-                                distances);
+        associate_to_references(g, norm_objectives, associated_ref_vector, distance_ref_vector, niche_count);
 
         const unsigned int last_front_index = EA::count_whole_fronts(g.fronts, population);
         for (unsigned int k = 0; k < last_front_index; ++k)
@@ -647,7 +655,7 @@ protected:
         const auto draw = [this] { return random01(); };
         const std::vector<unsigned int> to_add =
             enable_reference_vectors ? EA::niche_fill(n_to_add, g.fronts[last_front_index], associated_ref_vector,
-                                                      niche_count, distances, N_chromosomes, draw)
+                                                      niche_count, distance_ref_vector, N_chromosomes, draw)
                                      : EA::random_fill(n_to_add, g.fronts[last_front_index], draw);
         for (unsigned int m : to_add) g2.chromosomes.push_back(g.chromosomes[m]);
     }
