@@ -36,8 +36,8 @@ inline Matrix unit_directions(const Matrix& reference_vectors) {
     return units;
 }
 
-// Perpendicular distance of the point p from the ray of the unit direction w.
-inline double ray_distance(const double* p, const double* w, unsigned int width) {
+// Squared perpendicular distance of the point p from the ray of the unit direction w.
+inline double ray_distance_squared(const double* p, const double* w, unsigned int width) {
     double scalar_wtnorm = 0.0;
     for (unsigned int k = 0; k < width; ++k) scalar_wtnorm += w[k] * p[k];
     double squares = 0.0;
@@ -45,7 +45,7 @@ inline double ray_distance(const double* p, const double* w, unsigned int width)
         const double d = p[k] - scalar_wtnorm * w[k];
         squares += d * d;
     }
-    return std::sqrt(squares);
+    return squares;
 }
 
 template <class OnDistance>
@@ -64,13 +64,20 @@ void associate_rows(const Matrix& norm_objectives, const Matrix& reference_vecto
     for (unsigned int i = 0; i < N_x; ++i) {
         const double* norm_obj = norm_objectives.row_begin(i);
         double dist_min = 0.0;
+        double squares_min = 0.0;
         unsigned int dist_min_index = 0;
         for (unsigned int j = 0; j < N_ref; ++j) {
-            const double dist = ray_distance(norm_obj, units.row_begin(j), width);
-            on_distance(i, j, dist);
-            if (j == 0 || dist < dist_min) {
-                dist_min = dist;
-                dist_min_index = j;
+            const double squares = ray_distance_squared(norm_obj, units.row_begin(j), width);
+            on_distance(i, j, squares);
+            // The square root rises monotonically but may round two squares to one distance,
+            // where the lower direction must win; it is taken only where it can decide.
+            if (j == 0 || squares <= squares_min) {
+                const double dist = std::sqrt(squares);
+                if (j == 0 || dist < dist_min) {
+                    dist_min = dist;
+                    squares_min = squares;
+                    dist_min_index = j;
+                }
             }
         }
         associated_ref_vector[i] = dist_min_index;
@@ -102,7 +109,9 @@ inline void associate_to_references(const Matrix& norm_objectives, const Matrix&
     distances.zeros(norm_objectives.get_n_rows(), reference_vectors.get_n_rows());
     detail::associate_rows(norm_objectives, reference_vectors, associated_ref_vector, distance_ref_vector,
                            niche_count,
-                           [&distances](unsigned int i, unsigned int j, double dist) { distances(i, j) = dist; });
+                           [&distances](unsigned int i, unsigned int j, double squares) {
+                               distances(i, j) = std::sqrt(squares);
+                           });
 }
 
 // Number of leading fronts that fit into `population` as a whole.
