@@ -285,20 +285,17 @@ TEST(SolveDtlz, FixedSeedRunsArePinned) {
     }
 }
 
-// The IGD of three-objective DTLZ2 after 150 generations, measured over 60 seeds: every run
-// of the solver ends below 0.056; filling the last front at random instead of by niching
-// ends above 0.099 in every run, counting all merged members instead of the survivors in the
-// niches above 0.063, multiplying the scaled objectives by the intercepts instead of dividing above 0.25, and
-// comparing dominance the wrong way round above 2. kRunBound lies between the solver's worst
-// run and the random filling's best one.
-//
-// A run whose normalisation picks a poor extreme point early keeps it: the front then
-// converges but stays unevenly spread, near IGD 0.05 (about one run in three). Runs that
-// avoid that end near 0.005, so at least one of the six runs below must reach kSpreadBound,
-// which no niching or ranking fault above reaches in any of its 60 runs.
+// The IGD of three-objective DTLZ2 after 150 generations, measured over 60 seeds and the
+// objective scales 1 and 10: every run of the solver ends below 0.016 (median 0.005 unscaled,
+// 0.007 scaled), while filling the last front at random instead of by niching ends above
+// 0.099 in every run. Counting all merged members instead of the survivors in the niches,
+// multiplying the scaled objectives by the intercepts instead of dividing, and comparing
+// dominance the wrong way round ended above 0.063, 0.25 and 2 when last measured. kRunBound
+// leaves the solver's worst run a margin of two; the best of the six runs below must also
+// reach kSpreadBound, which needs both convergence and an even spread.
 constexpr int kGenerations = 150;
-constexpr double kRunBound = 0.077;
-constexpr double kSpreadBound = 0.02;
+constexpr double kRunBound = 0.03;
+constexpr double kSpreadBound = 0.01;
 
 // The scaled rows multiply objective m by 10^m; only a correct normalisation of the
 // objectives makes their niching see the same front as the unscaled rows.
