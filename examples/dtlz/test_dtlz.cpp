@@ -280,6 +280,7 @@ TEST(SolveDtlz, FixedSeedRunsArePinned) {
         settings.generations = c.generations;
         settings.seed = c.seed;
         settings.niching = c.niching;
+        settings.extreme_point_tolerance = 0.0;
         EXPECT_EQ(first_fronts_digest(settings), c.digest)
             << "DTLZ" << c.problem << ", " << c.objectives << " objectives, population " << c.population;
     }
@@ -376,7 +377,8 @@ TEST(Program, PrintsTheIgdAndWritesTheFrontAsCsv) {
 
 TEST(Program, RejectsBadArgumentsWithStatus2) {
     for (const char* arguments : {"--problem 5", "--objectives 1", "--population 1", "--seed x", "--generations",
-                                  "--colour blue"}) {
+                                  "--colour blue", "--extreme-point-tolerance -1",
+                                  "--extreme-point-tolerance nan"}) {
         const ProgramRun run = run_program(arguments);
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_TRUE(run.lines.empty()) << arguments;

@@ -109,6 +109,24 @@ TEST_F(Scalarize, RescoredPointWinsTies) {
     EXPECT_EQ(scalarized_objectives_min[0], 3.0);
 }
 
+// (3, 1e-15) sits exactly on axis 0 but far out; (1, 1e-9) is next to the axis and much
+// nearer. The weights prefer the first (3 against 10); with values below 1e-3 counted as 0 the
+// lower one on the axis wins, also against a stored point rescored with the same rule.
+TEST_F(Scalarize, ToleranceLetsTheLowestPointNextToTheAxisWin) {
+    EA::scalarize_objectives(matrix({{3, 1e-15}, {1, 1e-9}}), {0, 0}, extreme_objectives, scalarized_objectives_min);
+    EXPECT_EQ(row_of(extreme_objectives, 0), (std::vector<double>{3, 1e-15}));
+
+    extreme_objectives = EA::Matrix();
+    scalarized_objectives_min.clear();
+    EA::scalarize_objectives(matrix({{3, 1e-15}, {1, 1e-9}}), {0, 0}, extreme_objectives, scalarized_objectives_min,
+                             1e-3);
+    EXPECT_EQ(row_of(extreme_objectives, 0), (std::vector<double>{1, 1e-9}));
+    EXPECT_EQ(scalarized_objectives_min[0], 1.0);
+
+    EA::scalarize_objectives(matrix({{1, 2e-3}}), {0, 0}, extreme_objectives, scalarized_objectives_min, 1e-3);
+    EXPECT_EQ(row_of(extreme_objectives, 0), (std::vector<double>{1, 1e-9}));
+}
+
 TEST_F(Scalarize, NaNQuotientIsIgnored) {
     scalarize({{0, nan}, {3, 0}}, {0, 0});
     EXPECT_EQ(scalarized_objectives_min, (std::vector<double>{0, 0}));

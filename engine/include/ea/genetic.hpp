@@ -66,6 +66,9 @@ public:
     int best_stall_max = 10;
     unsigned int reference_vector_divisions = 0;
     bool enable_reference_vectors = true;
+    // NSGA_III: translated objective values below this count as 0 when the extreme points of
+    // the normalisation are scored (0: off).
+    double extreme_point_tolerance = 0.0;
     bool multi_threading = true;
     bool dynamic_threading = true;
     int N_threads = static_cast<int>(std::thread::hardware_concurrency());
@@ -245,6 +248,9 @@ protected:
                 require(!calculate_SO_total_fitness, "calculate_SO_total_fitness is no null in multi-objective mode!");
                 require(bool(calculate_MO_objectives), "calculate_MO_objectives is null in multi-objective mode!");
                 require(bool(MO_report_generation), "MO_report_generation is null in multi-objective mode!");
+                require(std::isfinite(extreme_point_tolerance) && extreme_point_tolerance >= 0.0,
+                        "extreme_point_tolerance is negative or not finite; use 0 (off) or a small positive value "
+                        "in the units of the objectives");
             }
         }
         require(bool(init_genes), "init_genes is not adjusted.");
@@ -590,7 +596,8 @@ protected:
     // The memory holds untranslated points and is brought into the frame of the current ideal
     // point at every call, so the reduced objectives are passed as they are.
     void scalarize_objectives(const Matrix& reduced_objectives) {
-        EA::scalarize_objectives(reduced_objectives, ideal_objectives, extreme_objectives, scalarized_objectives_min);
+        EA::scalarize_objectives(reduced_objectives, ideal_objectives, extreme_objectives, scalarized_objectives_min,
+                                 extreme_point_tolerance);
     }
 
     void build_hyperplane_intercepts(std::vector<double>& xinv) {

@@ -24,10 +24,13 @@ namespace detail {
 
 // Achievement scalarising value of the translated row z for `axis`: the largest quotient
 // z[k] / w[k], with weight 1 on the axis and 1e-10 on the others (a NaN quotient is skipped).
-inline double achievement_value(const double* z, unsigned int N_objectives, unsigned int axis) {
+// With a positive zero_below, values below it count as 0.
+inline double achievement_value(const double* z, unsigned int N_objectives, unsigned int axis,
+                                double zero_below) {
     double val_max = -1e300;
     for (unsigned int k = 0; k < N_objectives; ++k) {
-        const double quotient = z[k] / (k == axis ? 1.0 : 1e-10);
+        const double z_k = zero_below > 0.0 && z[k] < zero_below ? 0.0 : z[k];
+        const double quotient = z_k / (k == axis ? 1.0 : 1e-10);
         if (quotient > val_max) val_max = quotient;
     }
     return val_max;
@@ -58,8 +61,15 @@ inline Matrix translate_objectives(const Matrix& reduced_objectives, const std::
 // stored point only with a strictly smaller value. A stored point that no longer has a
 // finite value gives way to any candidate that has one. An empty minimum list starts a fresh
 // memory. The ideal point needs at least as many components as reduced_objectives has columns.
+//
+// The weights make a point that lies exactly on an axis (other values of order 1e-15, as
+// members on the bounds of the variables often give) beat a point next to the axis (other
+// values of order 1e-9) whatever their values on the axis, so an unconverged member on the
+// axis can fix a far too long intercept. A positive zero_below counts translated values below
+// it as 0 here, so that among the points within it of the axis the lowest on the axis wins.
 inline void scalarize_objectives(const Matrix& reduced_objectives, const std::vector<double>& ideal_point,
-                                 Matrix& extreme_objectives, std::vector<double>& scalarized_objectives_min) {
+                                 Matrix& extreme_objectives, std::vector<double>& scalarized_objectives_min,
+                                 double zero_below = 0.0) {
     const unsigned int N_objectives = reduced_objectives.get_n_cols();
     if (scalarized_objectives_min.empty()) {
         extreme_objectives.zeros(N_objectives, N_objectives);
@@ -69,7 +79,7 @@ inline void scalarize_objectives(const Matrix& reduced_objectives, const std::ve
     for (unsigned int i = 0; i < N_objectives; ++i) {
         if (scalarized_objectives_min[i] == std::numeric_limits<double>::infinity()) continue;
         detail::translate_row(extreme_objectives.row_begin(i), ideal_point, N_objectives, z);
-        const double fresh = detail::achievement_value(z.data(), N_objectives, i);
+        const double fresh = detail::achievement_value(z.data(), N_objectives, i, zero_below);
         scalarized_objectives_min[i] = fresh < std::numeric_limits<double>::infinity()
                                            ? fresh
                                            : std::numeric_limits<double>::infinity();
@@ -80,7 +90,7 @@ inline void scalarize_objectives(const Matrix& reduced_objectives, const std::ve
     std::vector<double> s(Nx);
     for (unsigned int i = 0; i < N_objectives; ++i) {
         for (unsigned int j = 0; j < Nx; ++j)
-            s[j] = detail::achievement_value(zb_objectives.row_begin(j), N_objectives, i);
+            s[j] = detail::achievement_value(zb_objectives.row_begin(j), N_objectives, i, zero_below);
         const unsigned int min_sc_idx = index_of_min(s);
         if (s[min_sc_idx] < scalarized_objectives_min[i]) {
             scalarized_objectives_min[i] = s[min_sc_idx];
