@@ -5,7 +5,8 @@
 # and prints the best, median and worst IGD of each problem and the number of runs ending above
 # 0.02 beside the study's median.
 #
-#   [SEEDS=30] [RESULTS=runs.txt] examples/dtlz/run_study.sh [path/to/dtlz] [parallel jobs]
+#   [SEEDS=30] [RESULTS=runs.txt] [DTLZ_ARGS="--extreme-point-tolerance 0"] \
+#     examples/dtlz/run_study.sh [path/to/dtlz] [parallel jobs]
 #
 # Build the program first, optimised:
 #   cmake --preset release && cmake --build --preset release --target dtlz
@@ -15,6 +16,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 program=${1:-"$here/../../build/release/examples/dtlz/dtlz"}
 jobs=${2:-$(nproc)}
 seeds=${SEEDS:-30}
+export DTLZ_ARGS=${DTLZ_ARGS:-}
 
 if [[ ! -x "$program" ]]; then
   echo "run_study.sh: no dtlz program at $program; build it first or pass its path" >&2
@@ -32,7 +34,7 @@ for objectives in 3 5; do
     for seed in $(seq 1 "$seeds"); do echo "$problem $objectives $seed"; done
   done
 done | xargs -P "$jobs" -L 1 sh -c '
-  igd=$("$0" --problem "$1" --objectives "$2" --seed "$3" | sed -n "s/^IGD: //p")
+  igd=$("$0" --problem "$1" --objectives "$2" --seed "$3" $DTLZ_ARGS | sed -n "s/^IGD: //p")
   [ -n "$igd" ] || { echo "run_study.sh: DTLZ$1, $2 objectives, seed $3 printed no IGD" >&2; exit 255; }
   echo "$1 $2 $3 $igd"' "$program" >"$results"
 end=$(date +%s.%N)
