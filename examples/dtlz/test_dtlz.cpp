@@ -287,9 +287,10 @@ TEST(SolveDtlz, FixedSeedRunsArePinned) {
 }
 
 // The IGD of three-objective DTLZ2 after 150 generations, measured over 60 seeds and the
-// objective scales 1 and 10: every run of the solver ends below 0.016 (median 0.005 unscaled,
-// 0.007 scaled), while filling the last front at random instead of by niching ends above
-// 0.099 in every run. Counting all merged members instead of the survivors in the niches,
+// objective scales 1 and 10: every run of the solver ends below 0.016 (median 0.0043 unscaled,
+// 0.0058 scaled; without the extreme-point tolerance also below 0.016, medians 0.005 and
+// 0.007), while filling the last front at random instead of by niching ends above 0.099 in
+// every run. Counting all merged members instead of the survivors in the niches,
 // multiplying the scaled objectives by the intercepts instead of dividing, and comparing
 // dominance the wrong way round ended above 0.063, 0.25 and 2 when last measured. kRunBound
 // leaves the solver's worst run a margin of two; the best of the six runs below must also
