@@ -127,6 +127,13 @@ TEST_F(Scalarize, ToleranceLetsTheLowestPointNextToTheAxisWin) {
     EXPECT_EQ(row_of(extreme_objectives, 0), (std::vector<double>{1, 1e-9}));
 }
 
+TEST_F(Scalarize, MemoryOfAnotherWidthStartsAfresh) {
+    scalarize({{2, 0}, {0, 4}}, {0, 0});
+    scalarize({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 0});
+    ASSERT_EQ(extreme_objectives.get_n_rows(), 3u);
+    EXPECT_EQ(scalarized_objectives_min, (std::vector<double>{1, 1, 1}));
+}
+
 TEST_F(Scalarize, NaNQuotientIsIgnored) {
     scalarize({{0, nan}, {3, 0}}, {0, 0});
     EXPECT_EQ(scalarized_objectives_min, (std::vector<double>{0, 0}));

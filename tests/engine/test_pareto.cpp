@@ -162,14 +162,16 @@ Fronts reference_fronts(const Objectives& objectives) {
     return fronts;
 }
 
-// Random generations on coarse grids (many ties and duplicates), some with NaN components that
-// make dominance rings: the same fronts in the same order as the reference copy.
+// Random generations on coarse grids (many ties and duplicates) or nearly continuous values,
+// some with NaN components that make dominance rings: the same fronts in the same order as the
+// reference copy.
 TEST(NonDominatedFronts, SameFrontsAsTheStoredListsOnRandomGenerations) {
     std::mt19937 engine(11);
     for (int trial = 0; trial < 400; ++trial) {
         const unsigned int N = engine() % 80;
         const std::size_t M = 1 + engine() % 4;
-        const int levels = 2 + static_cast<int>(engine() % 6);
+        // Mostly coarse grids; every seventh trial nearly continuous values (long chains of fronts).
+        const int levels = trial % 7 == 3 ? 100000 : 2 + static_cast<int>(engine() % 6);
         const bool with_nan = trial % 5 == 0;
         Objectives objectives(N, std::vector<double>(M));
         for (auto& obj : objectives)

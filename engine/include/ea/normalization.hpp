@@ -59,8 +59,8 @@ inline Matrix translate_objectives(const Matrix& reduced_objectives, const std::
 // point). Every update translates the stored points by the current ideal point and scores
 // them afresh, so that they compete with the candidates in one frame; a candidate replaces a
 // stored point only with a strictly smaller value. A stored point that no longer has a
-// finite value gives way to any candidate that has one. An empty minimum list starts a fresh
-// memory. The ideal point needs at least as many components as reduced_objectives has columns.
+// finite value gives way to any candidate that has one. An empty minimum list, or a memory of
+// another width, starts a fresh memory. The ideal point needs at least as many components as reduced_objectives has columns.
 //
 // The weights make a point that lies exactly on an axis (other values of order 1e-15, as
 // members on the bounds of the variables often give) beat a point next to the axis (other
@@ -71,7 +71,9 @@ inline void scalarize_objectives(const Matrix& reduced_objectives, const std::ve
                                  Matrix& extreme_objectives, std::vector<double>& scalarized_objectives_min,
                                  double zero_below = 0.0) {
     const unsigned int N_objectives = reduced_objectives.get_n_cols();
-    if (scalarized_objectives_min.empty()) {
+    // A memory of another width (the count of objectives changed) cannot be rescored.
+    if (scalarized_objectives_min.size() != N_objectives || extreme_objectives.get_n_rows() != N_objectives ||
+        extreme_objectives.get_n_cols() != N_objectives) {
         extreme_objectives.zeros(N_objectives, N_objectives);
         scalarized_objectives_min.assign(N_objectives, std::numeric_limits<double>::infinity());
     }
