@@ -308,7 +308,8 @@ TEST(NichingSelection, SameChoicesAsTheTableAndTheLinearSearch) {
     for (int trial = 0; trial < 300; ++trial) {
         const unsigned int M = 2 + uniform(3);
         const unsigned int N = 1 + uniform(60);
-        const EA::Matrix directions = EA::generate_referenceVectors(static_cast<int>(M), 1 + static_cast<int>(uniform(5)));
+        const EA::Matrix directions =
+            EA::generate_referenceVectors(static_cast<int>(M), 1 + static_cast<int>(uniform(5)));
         EA::Matrix norm(N, M);
         for (unsigned int i = 0; i < N; ++i)
             for (unsigned int k = 0; k < M; ++k) norm(i, k) = uniform(4) == 0 ? 0.0 : 0.25 * uniform(6);

@@ -169,7 +169,8 @@ std::vector<unsigned int> niche_fill(unsigned int n_to_add, const std::vector<un
     const unsigned int retired_count = 10u * N_chromosomes;
     std::vector<std::vector<unsigned int>> candidates(niche_count.size());
     for (unsigned int member : last_front)
-        if (associated_ref_vector[member] < candidates.size()) candidates[associated_ref_vector[member]].push_back(member);
+        if (associated_ref_vector[member] < candidates.size())
+            candidates[associated_ref_vector[member]].push_back(member);
     std::size_t candidates_left = last_front.size();
     std::vector<unsigned int> to_add;
     to_add.reserve(n_to_add);

@@ -60,7 +60,8 @@ inline Matrix translate_objectives(const Matrix& reduced_objectives, const std::
 // them afresh, so that they compete with the candidates in one frame; a candidate replaces a
 // stored point only with a strictly smaller value. A stored point that no longer has a
 // finite value gives way to any candidate that has one. An empty minimum list, or a memory of
-// another width, starts a fresh memory. The ideal point needs at least as many components as reduced_objectives has columns.
+// another width, starts a fresh memory. The ideal point needs at least as many components as
+// reduced_objectives has columns.
 //
 // The weights make a point that lies exactly on an axis (other values of order 1e-15, as
 // members on the bounds of the variables often give) beat a point next to the axis (other
