@@ -184,6 +184,11 @@ struct RunSettings {
     // depends on the solver's normalisation of the objectives. The returned front is divided
     // back, into the problem's own units.
     double objective_scale = 1.0;
+    // Translated objective values below this count as 0 when the solver scores its extreme
+    // points (the solver's extreme_point_tolerance, off there by default). Without it a member
+    // that lies exactly on an axis but far from the front can become the extreme point and
+    // stretch that axis's intercept; 0 runs the solver as it comes.
+    double extreme_point_tolerance = 1e-3;
     // Called after every generation with its number and the objective vectors of its first
     // front; optional.
     std::function<void(int, const Front&)> on_generation;
@@ -215,6 +220,7 @@ inline Front solve_dtlz(const RunSettings& settings) {
     // One thread keeps the random draws in one order, so a seed repeats its run.
     ga.multi_threading = false;
     ga.enable_reference_vectors = settings.niching;
+    ga.extreme_point_tolerance = settings.extreme_point_tolerance;
     // reference_vector_divisions stays 0: the engine picks the most divisions whose directions
     // fit into the population (12 for 92 and three objectives, 6 for 212 and five).
     ga.reseed(settings.seed);

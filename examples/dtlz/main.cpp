@@ -2,8 +2,10 @@
 // final first front against points of the true front.
 //
 //   dtlz --problem 2 --objectives 3 --generations 250 --population 92 --seed 1 [--csv front.csv]
+//        [--extreme-point-tolerance 1e-3]
 //
 // Without --generations and --population the settings of the NSGA-III study are used.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -28,7 +30,7 @@ struct Options {
 
 void print_usage(std::ostream& out) {
     out << "usage: dtlz [--problem 1..4] [--objectives M] [--generations G] [--population N]\n"
-           "            [--seed S] [--csv FILE] [--report-every K]\n"
+           "            [--seed S] [--csv FILE] [--report-every K] [--extreme-point-tolerance T]\n"
            "  --problem       DTLZ problem number (default 2)\n"
            "  --objectives    number of objectives, at least 2 (default 3)\n"
            "  --generations   generations after the initial one (default: that of the NSGA-III study,\n"
@@ -36,7 +38,10 @@ void print_usage(std::ostream& out) {
            "  --population    members per generation (default 92 for three objectives, 212 for five)\n"
            "  --seed          seed of the solver's random source (default 1)\n"
            "  --csv           write the final first front to FILE, one member per line\n"
-           "  --report-every  print the IGD of every K-th generation (default 0: only the last)\n";
+           "  --report-every  print the IGD of every K-th generation (default 0: only the last)\n"
+           "  --extreme-point-tolerance T\n"
+           "                  translated objectives below T count as 0 when the extreme points of the\n"
+           "                  normalisation are scored (default 1e-3; 0 runs the solver as it comes)\n";
 }
 
 // Whole decimal number in [minimum, maximum]; anything else names the option in the error.
@@ -51,6 +56,20 @@ long long parse_integer(const std::string& option, const std::string& text, long
     if (used == 0 || used != text.size() || value < minimum || value > maximum)
         throw std::invalid_argument(option + " needs a whole number from " + std::to_string(minimum) + " to " +
                                     std::to_string(maximum) + ", got '" + text + "'");
+    return value;
+}
+
+// A finite number, 0 or above.
+double parse_tolerance(const std::string& option, const std::string& text) {
+    std::size_t used = 0;
+    double value = -1.0;
+    try {
+        value = std::stod(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used == 0 || used != text.size() || !std::isfinite(value) || value < 0.0)
+        throw std::invalid_argument(option + " needs a number of 0 or more, got '" + text + "'");
     return value;
 }
 
@@ -80,6 +99,8 @@ Options parse_options(int argc, char** argv) {
                 parse_integer(option, value, 0, std::numeric_limits<long long>::max()));
         } else if (option == "--csv") {
             options.csv_path = value;
+        } else if (option == "--extreme-point-tolerance") {
+            options.run.extreme_point_tolerance = parse_tolerance(option, value);
         } else if (option == "--report-every") {
             options.report_every = static_cast<int>(parse_integer(option, value, 0, 1000000000));
         } else {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <random>
@@ -234,20 +235,69 @@ TEST(SolveDtlz, SameSeedRepeatsTheRun) {
     EXPECT_FALSE(first.empty());
 }
 
-// The IGD of three-objective DTLZ2 after 150 generations, measured over 60 seeds: every run
-// of the solver ends below 0.056; filling the last front at random instead of by niching
-// ends above 0.099 in every run, counting all merged members instead of the survivors in the
-// niches above 0.063, multiplying the scaled objectives by the intercepts instead of dividing above 0.25, and
-// comparing dominance the wrong way round above 2. kRunBound lies between the solver's worst
-// run and the random filling's best one.
-//
-// A run whose normalisation picks a poor extreme point early keeps it: the front then
-// converges but stays unevenly spread, near IGD 0.05 (about one run in three). Runs that
-// avoid that end near 0.005, so at least one of the six runs below must reach kSpreadBound,
-// which no niching or ranking fault above reaches in any of its 60 runs.
+// FNV-1a over the bits of every objective of every generation's first front, in order.
+std::uint64_t first_fronts_digest(dtlz::RunSettings settings) {
+    std::uint64_t digest = 1469598103934665603ull;
+    settings.on_generation = [&digest](int, const dtlz::Front& front) {
+        for (const dtlz::Point& p : front)
+            for (double v : p) {
+                std::uint64_t bits = 0;
+                std::memcpy(&bits, &v, sizeof bits);
+                for (int k = 0; k < 8; ++k) {
+                    digest ^= (bits >> (8 * k)) & 0xffu;
+                    digest *= 1099511628211ull;
+                }
+            }
+    };
+    dtlz::solve_dtlz(settings);
+    return digest;
+}
+
+// Whole runs pinned bit for bit: the selections (fronts, their order, the niching and its
+// draws) are those of the sort that kept every dominance pair and of the niching that kept
+// the table of every member's distance to every direction. A faster or leaner selection must
+// leave them as they are; a change of the method itself re-pins them.
+TEST(SolveDtlz, FixedSeedRunsArePinned) {
+    struct Case {
+        int problem, objectives;
+        unsigned int population;
+        int generations;
+        std::uint64_t seed;
+        bool niching;
+        std::uint64_t digest;
+    };
+    const Case cases[] = {
+        {2, 3, 92, 40, 1, true, 0xa3b78cb2a8592b7cull},   {1, 3, 92, 60, 2, true, 0x5f480163e422e2ffull},
+        {4, 3, 92, 60, 3, true, 0x4a209aab4c4c2abfull},   {2, 5, 60, 30, 4, true, 0x333e3db2ffbc672aull},
+        {3, 3, 300, 15, 5, true, 0xe5611a95f4b591abull},  {2, 2, 41, 50, 6, true, 0x2c227075d2253320ull},
+        {2, 3, 92, 30, 7, false, 0x7fe6696bf7de9100ull},
+    };
+    for (const Case& c : cases) {
+        dtlz::RunSettings settings;
+        settings.problem = c.problem;
+        settings.objectives = c.objectives;
+        settings.population = c.population;
+        settings.generations = c.generations;
+        settings.seed = c.seed;
+        settings.niching = c.niching;
+        settings.extreme_point_tolerance = 0.0;
+        EXPECT_EQ(first_fronts_digest(settings), c.digest)
+            << "DTLZ" << c.problem << ", " << c.objectives << " objectives, population " << c.population;
+    }
+}
+
+// The IGD of three-objective DTLZ2 after 150 generations, measured over 60 seeds and the
+// objective scales 1 and 10: every run of the solver ends below 0.016 (median 0.0043 unscaled,
+// 0.0058 scaled; without the extreme-point tolerance also below 0.016, medians 0.005 and
+// 0.007), while filling the last front at random instead of by niching ends above 0.099 in
+// every run. Counting all merged members instead of the survivors in the niches,
+// multiplying the scaled objectives by the intercepts instead of dividing, and comparing
+// dominance the wrong way round ended above 0.063, 0.25 and 2 when last measured. kRunBound
+// leaves the solver's worst run a margin of two; the best of the six runs below must also
+// reach kSpreadBound, which needs both convergence and an even spread.
 constexpr int kGenerations = 150;
-constexpr double kRunBound = 0.077;
-constexpr double kSpreadBound = 0.02;
+constexpr double kRunBound = 0.03;
+constexpr double kSpreadBound = 0.01;
 
 // The scaled rows multiply objective m by 10^m; only a correct normalisation of the
 // objectives makes their niching see the same front as the unscaled rows.
@@ -328,7 +378,8 @@ TEST(Program, PrintsTheIgdAndWritesTheFrontAsCsv) {
 
 TEST(Program, RejectsBadArgumentsWithStatus2) {
     for (const char* arguments : {"--problem 5", "--objectives 1", "--population 1", "--seed x", "--generations",
-                                  "--colour blue"}) {
+                                  "--colour blue", "--extreme-point-tolerance -1",
+                                  "--extreme-point-tolerance nan"}) {
         const ProgramRun run = run_program(arguments);
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_TRUE(run.lines.empty()) << arguments;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -145,10 +146,8 @@ TEST(SurvivorNicheCounts, CountOnlyTheWholeFronts) {
     EXPECT_EQ(EA::survivor_niche_counts(fronts, 0, assoc, 3), (Members{0, 0, 0}));
 }
 
-// Distances of members 0..7 to directions 0 and 1.
-EA::Matrix two_direction_distances() {
-    return matrix({{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0.9, 0.5}, {0.9, 0.1}, {0.9, 0.3}, {0.2, 0.9}});
-}
+// Distances of members 0..7 to their own directions (4, 5, 6 to direction 1, 7 to direction 0).
+std::vector<double> own_direction_distances() { return {0, 0, 0, 0, 0.5, 0.1, 0.3, 0.2}; }
 
 // Direction 1 has no survivor: it gets its nearest candidate (5) without a draw. Both
 // directions then have one survivor and the lower, 0, is served by a draw among [7]; direction 1
@@ -158,7 +157,7 @@ TEST(NicheFill, NearestFirstThenDrawn) {
     Members niche_count{1, 0};
     ScriptedRandom01 random01{{0.7, 0.6}};
     const Members to_add =
-        EA::niche_fill(3, {4, 5, 6, 7}, assoc, niche_count, two_direction_distances(), 8, random01);
+        EA::niche_fill(3, {4, 5, 6, 7}, assoc, niche_count, own_direction_distances(), 8, random01);
     EXPECT_EQ(to_add, (Members{5, 7, 6}));
     EXPECT_EQ(random01.used, 2u);
     EXPECT_EQ(niche_count, (Members{2, 2}));
@@ -167,7 +166,7 @@ TEST(NicheFill, NearestFirstThenDrawn) {
 TEST(NicheFill, NearestTieGoesToTheEarlierCandidate) {
     const Members assoc{0, 0, 0, 0, 1, 1, 1, 1};
     Members niche_count{3, 0};
-    const EA::Matrix distances = matrix({{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0.4}, {0, 0.2}, {0, 0.2}, {0, 0.2}});
+    const std::vector<double> distances{0, 0, 0, 0, 0.4, 0.2, 0.2, 0.2};
     auto random01 = no_draws();
     EXPECT_EQ(EA::niche_fill(1, {4, 6, 5, 7}, assoc, niche_count, distances, 8, random01), (Members{6}));
 }
@@ -177,7 +176,7 @@ TEST(NicheFill, NearestTieGoesToTheEarlierCandidate) {
 TEST(NicheFill, DirectionsWithoutCandidatesAreRetired) {
     const Members assoc{0, 1, 2, 2, 2};
     Members niche_count{0, 0, 1};
-    const EA::Matrix distances(5, 3);
+    const std::vector<double> distances(5, 0.0);
     ScriptedRandom01 random01{{0.0, 0.0}};
     EXPECT_EQ(EA::niche_fill(2, {4, 3, 2}, assoc, niche_count, distances, 5, random01), (Members{4, 3}));
     EXPECT_EQ(niche_count, (Members{50, 50, 3}));
@@ -186,13 +185,13 @@ TEST(NicheFill, DirectionsWithoutCandidatesAreRetired) {
 TEST(NicheFill, NothingToAddDrawsNothing) {
     Members niche_count{0};
     auto random01 = no_draws();
-    EXPECT_TRUE(EA::niche_fill(0, {1, 2}, Members{0, 0, 0}, niche_count, EA::Matrix(3, 1), 3, random01).empty());
+    EXPECT_TRUE(EA::niche_fill(0, {1, 2}, Members{0, 0, 0}, niche_count, std::vector<double>(3, 0.0), 3, random01).empty());
     EXPECT_EQ(niche_count, (Members{0}));
 }
 
 TEST(NicheFill, RunningOutOfCandidatesIsAnError) {
     const Members assoc{0, 1};
-    const EA::Matrix distances(2, 2);
+    const std::vector<double> distances(2, 0.0);
     Members niche_count{1, 1};
     ScriptedRandom01 random01{{0.0, 0.0}};
     EXPECT_THROW(EA::niche_fill(3, {0, 1}, assoc, niche_count, distances, 2, random01), std::runtime_error);
@@ -226,7 +225,8 @@ TEST(NichingSelection, FrontsOfThreeFourAndFiveWithPopulationNine) {
     EXPECT_EQ(niche_count, (Members{4, 3, 0}));
 
     ScriptedRandom01 random01{{0.9}};
-    const Members to_add = EA::niche_fill(2, fronts[n_whole], assoc, niche_count, distances, 12, random01);
+    const Members to_add =
+        EA::niche_fill(2, fronts[n_whole], assoc, niche_count, distance_ref_vector, 12, random01);
     EXPECT_EQ(to_add, (Members{8, 11}));
     EXPECT_EQ(random01.used, 1u);
     EXPECT_EQ(niche_count, (Members{4, 3, 2}));
@@ -257,3 +257,92 @@ TEST(RandomFill, RunningOutOfCandidatesIsAnError) {
 }
 
 }  // namespace
+
+// The niching as it was written when it kept the whole table of distances and searched the
+// last front anew in every pass; the selections must not change.
+namespace reference_copy {
+
+std::vector<unsigned int> niche_fill(unsigned int n_to_add, std::vector<unsigned int> last_front,
+                                     const std::vector<unsigned int>& associated_ref_vector,
+                                     std::vector<unsigned int>& niche_count, const EA::Matrix& distances,
+                                     unsigned int N_chromosomes, const std::function<double()>& random01) {
+    const unsigned int retired_count = 10u * N_chromosomes;
+    std::vector<unsigned int> to_add;
+    std::vector<unsigned int> min_vec_neighbors;
+    while (to_add.size() < n_to_add) {
+        if (last_front.empty()) throw std::runtime_error("ran out");
+        const unsigned int min_niche_index = EA::index_of_min(niche_count);
+        min_vec_neighbors.clear();
+        for (unsigned int member : last_front)
+            if (associated_ref_vector[member] == min_niche_index) min_vec_neighbors.push_back(member);
+        if (min_vec_neighbors.empty()) {
+            if (niche_count[min_niche_index] == retired_count) throw std::runtime_error("stuck");
+            niche_count[min_niche_index] = retired_count;
+            continue;
+        }
+        unsigned int to_add_index = min_vec_neighbors[0];
+        if (niche_count[min_niche_index] == 0) {
+            for (unsigned int member : min_vec_neighbors)
+                if (distances(member, min_niche_index) < distances(to_add_index, min_niche_index))
+                    to_add_index = member;
+        } else {
+            to_add_index = min_vec_neighbors[EA::draw_position(
+                random01(), static_cast<unsigned int>(min_vec_neighbors.size()))];
+        }
+        to_add.push_back(to_add_index);
+        last_front.erase(std::find(last_front.begin(), last_front.end(), to_add_index));
+        niche_count[min_niche_index] += 1;
+    }
+    return to_add;
+}
+
+}  // namespace reference_copy
+
+// Random generations whose objectives sit on a coarse grid (so that ties, duplicates, zeros and
+// members on the rays are common), random fronts and survivor counts: the association without
+// the table and the niching over per-direction candidate lists choose the same members with
+// the same draws as the reference copy.
+TEST(NichingSelection, SameChoicesAsTheTableAndTheLinearSearch) {
+    std::mt19937 engine(7);
+    const auto uniform = [&engine](unsigned int n) { return static_cast<unsigned int>(engine() % n); };
+    for (int trial = 0; trial < 300; ++trial) {
+        const unsigned int M = 2 + uniform(3);
+        const unsigned int N = 1 + uniform(60);
+        const EA::Matrix directions =
+            EA::generate_referenceVectors(static_cast<int>(M), 1 + static_cast<int>(uniform(5)));
+        EA::Matrix norm(N, M);
+        for (unsigned int i = 0; i < N; ++i)
+            for (unsigned int k = 0; k < M; ++k) norm(i, k) = uniform(4) == 0 ? 0.0 : 0.25 * uniform(6);
+        if (N > 1) norm.set_row(N - 1, [&] { std::vector<double> r; norm.get_row(0, r); return r; }());
+
+        Members assoc, counts, assoc_table, counts_table;
+        std::vector<double> own, own_table;
+        EA::Matrix distances;
+        EA::associate_to_references(norm, directions, assoc, own, counts);
+        EA::associate_to_references(norm, directions, assoc_table, own_table, counts_table, distances);
+        ASSERT_EQ(assoc, assoc_table);
+        ASSERT_EQ(counts, counts_table);
+        for (unsigned int i = 0; i < N; ++i) ASSERT_EQ(own[i], distances(i, assoc[i]));
+
+        Members last_front(N);
+        for (unsigned int i = 0; i < N; ++i) last_front[i] = i;
+        std::shuffle(last_front.begin(), last_front.end(), engine);
+        last_front.resize(1 + uniform(N));
+        Members survivors(directions.get_n_rows());
+        for (unsigned int& c : survivors) c = uniform(3) == 0 ? 0 : uniform(4);
+        const unsigned int n_to_add = uniform(static_cast<unsigned int>(last_front.size()) + 1);
+
+        std::vector<double> draws(4 * N + 8);
+        for (double& d : draws) d = std::uniform_real_distribution<double>(0.0, 1.0)(engine);
+        std::size_t used = 0, used_reference = 0;
+        Members niche_count = survivors, niche_count_reference = survivors;
+        const Members chosen = EA::niche_fill(n_to_add, last_front, assoc, niche_count, own, N,
+                                              [&] { return draws[used++]; });
+        const Members chosen_reference =
+            reference_copy::niche_fill(n_to_add, last_front, assoc, niche_count_reference, distances, N,
+                                       [&] { return draws[used_reference++]; });
+        ASSERT_EQ(chosen, chosen_reference) << "trial " << trial;
+        ASSERT_EQ(niche_count, niche_count_reference) << "trial " << trial;
+        ASSERT_EQ(used, used_reference) << "trial " << trial;
+    }
+}

@@ -42,37 +42,100 @@ protected:
     EA::Matrix extreme_objectives;
     std::vector<double> scalarized_objectives_min;
 
-    void scalarize(const Rows& zb) {
-        EA::scalarize_objectives(matrix(zb), extreme_objectives, scalarized_objectives_min);
+    void scalarize(const Rows& reduced, const std::vector<double>& ideal) {
+        EA::scalarize_objectives(matrix(reduced), ideal, extreme_objectives, scalarized_objectives_min);
+    }
+
+    std::vector<double> intercepts(const std::vector<double>& ideal) const {
+        std::vector<double> xinv;
+        EA::build_hyperplane_intercepts(
+            EA::translated_extreme_points(extreme_objectives, scalarized_objectives_min, ideal), xinv);
+        return xinv;
     }
 };
 
 // Axis 0 scores 4e10, 2, 1e10 and takes (2, 0); axis 1 scores 4, 2e10, 1e10 and takes (0, 4).
 TEST_F(Scalarize, FreshMemoryTakesTheBestRowPerAxis) {
     extreme_objectives = matrix({{9, 9, 9}, {9, 9, 9}, {9, 9, 9}});
-    scalarize({{0, 4}, {2, 0}, {1, 1}});
+    scalarize({{0, 4}, {2, 0}, {1, 1}}, {0, 0});
     ASSERT_EQ(extreme_objectives.get_n_rows(), 2u);
     ASSERT_EQ(extreme_objectives.get_n_cols(), 2u);
     EXPECT_EQ(row_of(extreme_objectives, 0), (std::vector<double>{2, 0}));
     EXPECT_EQ(row_of(extreme_objectives, 1), (std::vector<double>{0, 4}));
     EXPECT_EQ(scalarized_objectives_min, (std::vector<double>{2, 4}));
+    EXPECT_EQ(intercepts({0, 0}), (std::vector<double>{2, 4}));
+}
 
-    std::vector<double> intercepts;
-    EA::build_hyperplane_intercepts(extreme_objectives, intercepts);
-    EXPECT_EQ(intercepts, (std::vector<double>{2, 4}));
+// The same rows shifted by the ideal point (10, 20): the values are taken in its frame and the
+// rows are kept as they were given.
+TEST_F(Scalarize, StoresThePointsUntranslated) {
+    scalarize({{10, 24}, {12, 20}, {11, 21}}, {10, 20});
+    EXPECT_EQ(row_of(extreme_objectives, 0), (std::vector<double>{12, 20}));
+    EXPECT_EQ(row_of(extreme_objectives, 1), (std::vector<double>{10, 24}));
+    EXPECT_EQ(scalarized_objectives_min, (std::vector<double>{2, 4}));
+    EXPECT_EQ(intercepts({10, 20}), (std::vector<double>{2, 4}));
 }
 
 TEST_F(Scalarize, MemoryChangesOnlyOnStrictImprovement) {
-    scalarize({{0, 4}, {2, 0}, {1, 1}});
+    scalarize({{0, 4}, {2, 0}, {1, 1}}, {0, 0});
     // Axis 0 improves to 1 with (1, 0); axis 1's best is (1e-10, 4), exactly as good as the stored 4.
-    scalarize({{1e-10, 4}, {1, 0}});
+    scalarize({{1e-10, 4}, {1, 0}}, {0, 0});
     EXPECT_EQ(row_of(extreme_objectives, 0), (std::vector<double>{1, 0}));
     EXPECT_EQ(row_of(extreme_objectives, 1), (std::vector<double>{0, 4}));
     EXPECT_EQ(scalarized_objectives_min, (std::vector<double>{1, 4}));
 }
 
+// When the ideal point moves from (1, 1) to (0, 1), the stored (3, 1) scores 3 in the new frame,
+// not the 2 it had when chosen, so (2.5, 1) replaces it; and (0, 6) scores 5 against the
+// 1e10 of the stored (1, 5), now off the axis. Values kept from the old frame would keep both
+// old points and give the intercepts (2, 4) measured from an ideal point that no longer holds.
+TEST_F(Scalarize, StoredPointsAreScoredInTheCurrentFrame) {
+    scalarize({{3, 1}, {1, 5}}, {1, 1});
+    EXPECT_EQ(scalarized_objectives_min, (std::vector<double>{2, 4}));
+    scalarize({{2.5, 1}, {0, 6}}, {0, 1});
+    EXPECT_EQ(row_of(extreme_objectives, 0), (std::vector<double>{2.5, 1}));
+    EXPECT_EQ(row_of(extreme_objectives, 1), (std::vector<double>{0, 6}));
+    EXPECT_EQ(scalarized_objectives_min, (std::vector<double>{2.5, 5}));
+    EXPECT_EQ(intercepts({0, 1}), (std::vector<double>{2.5, 5}));
+}
+
+// A stored point rescored in a moved frame keeps its place against an equal candidate.
+TEST_F(Scalarize, RescoredPointWinsTies) {
+    scalarize({{3, 2}, {1, 5}}, {1, 2});
+    EXPECT_EQ(scalarized_objectives_min[0], 2.0);
+    // Axis 0: the stored (3, 2) now scores 3, and so does (3, 2.0000000001).
+    scalarize({{3, 2.0000000001}, {0, 9}}, {0, 2});
+    EXPECT_EQ(row_of(extreme_objectives, 0), (std::vector<double>{3, 2}));
+    EXPECT_EQ(scalarized_objectives_min[0], 3.0);
+}
+
+// (3, 1e-15) sits exactly on axis 0 but far out; (1, 1e-9) is next to the axis and much
+// nearer. The weights prefer the first (3 against 10); with values below 1e-3 counted as 0 the
+// lower one on the axis wins, also against a stored point rescored with the same rule.
+TEST_F(Scalarize, ToleranceLetsTheLowestPointNextToTheAxisWin) {
+    EA::scalarize_objectives(matrix({{3, 1e-15}, {1, 1e-9}}), {0, 0}, extreme_objectives, scalarized_objectives_min);
+    EXPECT_EQ(row_of(extreme_objectives, 0), (std::vector<double>{3, 1e-15}));
+
+    extreme_objectives = EA::Matrix();
+    scalarized_objectives_min.clear();
+    EA::scalarize_objectives(matrix({{3, 1e-15}, {1, 1e-9}}), {0, 0}, extreme_objectives, scalarized_objectives_min,
+                             1e-3);
+    EXPECT_EQ(row_of(extreme_objectives, 0), (std::vector<double>{1, 1e-9}));
+    EXPECT_EQ(scalarized_objectives_min[0], 1.0);
+
+    EA::scalarize_objectives(matrix({{1, 2e-3}}), {0, 0}, extreme_objectives, scalarized_objectives_min, 1e-3);
+    EXPECT_EQ(row_of(extreme_objectives, 0), (std::vector<double>{1, 1e-9}));
+}
+
+TEST_F(Scalarize, MemoryOfAnotherWidthStartsAfresh) {
+    scalarize({{2, 0}, {0, 4}}, {0, 0});
+    scalarize({{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 0});
+    ASSERT_EQ(extreme_objectives.get_n_rows(), 3u);
+    EXPECT_EQ(scalarized_objectives_min, (std::vector<double>{1, 1, 1}));
+}
+
 TEST_F(Scalarize, NaNQuotientIsIgnored) {
-    scalarize({{0, nan}, {3, 0}});
+    scalarize({{0, nan}, {3, 0}}, {0, 0});
     EXPECT_EQ(scalarized_objectives_min, (std::vector<double>{0, 0}));
     EXPECT_EQ(extreme_objectives(0, 0), 0.0);
     EXPECT_TRUE(std::isnan(extreme_objectives(0, 1)));
@@ -80,10 +143,23 @@ TEST_F(Scalarize, NaNQuotientIsIgnored) {
 }
 
 TEST_F(Scalarize, AxisWithoutFiniteValueKeepsTheZeroRow) {
-    scalarize({{inf, inf}});
+    scalarize({{inf, inf}}, {1, 1});
     EXPECT_EQ(row_of(extreme_objectives, 0), (std::vector<double>{0, 0}));
     EXPECT_EQ(row_of(extreme_objectives, 1), (std::vector<double>{0, 0}));
     EXPECT_EQ(scalarized_objectives_min, (std::vector<double>{inf, inf}));
+    // Without points the hyperplane stays degenerate instead of passing through -ideal.
+    EXPECT_FALSE(EA::intercepts_are_usable(intercepts({1, 1})));
+}
+
+// An ideal point that has fallen to -infinity leaves the stored point no finite value; it
+// then gives way to the next candidate that has one.
+TEST_F(Scalarize, PointWithoutFiniteValueGivesWay) {
+    scalarize({{2, 0}, {0, 4}}, {0, 0});
+    scalarize({{inf, inf}}, {-inf, 0});
+    EXPECT_EQ(scalarized_objectives_min, (std::vector<double>{inf, inf}));
+    scalarize({{1, 1}}, {0, 0});
+    EXPECT_EQ(row_of(extreme_objectives, 0), (std::vector<double>{1, 1}));
+    EXPECT_EQ(row_of(extreme_objectives, 1), (std::vector<double>{1, 1}));
 }
 
 TEST(HyperplaneIntercepts, BuiltOnTheTransposeOfTheExtremePoints) {
@@ -158,7 +234,7 @@ TEST(NadirIntercepts, ReplaceADegenerateHyperplane) {
     const EA::Matrix zb = matrix({{1, 2}, {4, 4}});
     EA::Matrix extremes;
     std::vector<double> minima;
-    EA::scalarize_objectives(zb, extremes, minima);
+    EA::scalarize_objectives(zb, {0, 0}, extremes, minima);
     ASSERT_EQ(row_of(extremes, 0), row_of(extremes, 1));
 
     std::vector<double> intercepts;

@@ -126,4 +126,59 @@ TEST(NonDominatedFronts, PartitionIntoLayers) {
     }
 }
 
+// The sort as it was written when it kept every dominance pair and walked each member's list;
+// the fronts and their order must not change.
+Fronts reference_fronts(const Objectives& objectives) {
+    const auto N = static_cast<unsigned int>(objectives.size());
+    std::vector<std::vector<unsigned int>> dominated(N);
+    std::vector<unsigned int> dominated_count(N, 0);
+    Fronts fronts(1);
+    for (unsigned int i = 0; i < N; ++i) {
+        for (unsigned int j = i + 1; j < N; ++j) {
+            if (EA::dominates(objectives[i], objectives[j])) ++dominated_count[j];
+            if (EA::dominates(objectives[j], objectives[i])) ++dominated_count[i];
+        }
+        for (unsigned int j = 0; j < N; ++j)
+            if (j != i && EA::dominates(objectives[i], objectives[j])) dominated[i].push_back(j);
+        if (dominated_count[i] == 0) fronts[0].push_back(i);
+    }
+    for (;;) {
+        std::vector<unsigned int> next_front;
+        for (unsigned int i : fronts.back())
+            for (unsigned int j : dominated[i])
+                if (--dominated_count[j] == 0) next_front.push_back(j);
+        if (next_front.empty()) break;
+        fronts.push_back(std::move(next_front));
+    }
+    std::vector<unsigned int> unplaced;
+    for (unsigned int i = 0; i < N; ++i)
+        if (dominated_count[i] != 0) unplaced.push_back(i);
+    if (!unplaced.empty()) {
+        if (fronts.size() == 1 && fronts[0].empty())
+            fronts[0] = std::move(unplaced);
+        else
+            fronts.push_back(std::move(unplaced));
+    }
+    return fronts;
+}
+
+// Random generations on coarse grids (many ties and duplicates) or nearly continuous values,
+// some with NaN components that make dominance rings: the same fronts in the same order as the
+// reference copy.
+TEST(NonDominatedFronts, SameFrontsAsTheStoredListsOnRandomGenerations) {
+    std::mt19937 engine(11);
+    for (int trial = 0; trial < 400; ++trial) {
+        const unsigned int N = engine() % 80;
+        const std::size_t M = 1 + engine() % 4;
+        // Mostly coarse grids; every seventh trial nearly continuous values (long chains of fronts).
+        const int levels = trial % 7 == 3 ? 100000 : 2 + static_cast<int>(engine() % 6);
+        const bool with_nan = trial % 5 == 0;
+        Objectives objectives(N, std::vector<double>(M));
+        for (auto& obj : objectives)
+            for (double& v : obj) v = with_nan && engine() % 9 == 0 ? nan : static_cast<double>(engine() % levels);
+        if (N > 2) objectives[N - 1] = objectives[N / 2];
+        ASSERT_EQ(fronts_of(objectives), reference_fronts(objectives)) << "trial " << trial;
+    }
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -136,6 +138,31 @@ INSTANTIATE_TEST_SUITE_P(Rules, CheckSettings, ::testing::Values(
     [](const ::testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
+TEST(CheckSettings, ExtremePointToleranceIsZeroOrASmallPositiveValue) {
+    for (const double tolerance : {0.0, 1e-3}) {
+        TinySolver ga;
+        ga.problem_mode = Mode::NSGA_III;
+        set_slots(ga, kNsgaValid);
+        ga.extreme_point_tolerance = tolerance;
+        EXPECT_NO_THROW(ga.check_settings()) << tolerance;
+    }
+    for (const double tolerance : {-1e-3, std::numeric_limits<double>::quiet_NaN(),
+                                   std::numeric_limits<double>::infinity()}) {
+        TinySolver ga;
+        ga.problem_mode = Mode::NSGA_III;
+        set_slots(ga, kNsgaValid);
+        ga.extreme_point_tolerance = tolerance;
+        try {
+            ga.check_settings();
+            ADD_FAILURE() << "no error for " << tolerance;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(),
+                         "extreme_point_tolerance is negative or not finite; use 0 (off) or a small positive value "
+                         "in the units of the objectives");
+        }
+    }
+}
+
 TEST(ModePredicates, ClassifyTheThreeModesAndRejectOthers) {
     TinySolver ga;
     ga.problem_mode = Mode::SOGA;
@@ -168,6 +195,7 @@ TEST(SolverDefaults, MatchTheDocumentedValues) {
     EXPECT_EQ(ga.best_stall_max, 10);
     EXPECT_EQ(ga.reference_vector_divisions, 0u);
     EXPECT_TRUE(ga.enable_reference_vectors);
+    EXPECT_EQ(ga.extreme_point_tolerance, 0.0);
     EXPECT_TRUE(ga.multi_threading);
     EXPECT_TRUE(ga.dynamic_threading);
     const unsigned hardware = std::thread::hardware_concurrency();

@@ -74,6 +74,9 @@ public:
     int best_stall_max = 10;
     unsigned int reference_vector_divisions = 0;
     bool enable_reference_vectors = true;
+    // NSGA_III: translated objective values below this count as 0 when the extreme points of
+    // the normalisation are scored (0: off).
+    double extreme_point_tolerance = 0.0;
     bool multi_threading = true;
     bool dynamic_threading = true;
     int N_threads = static_cast<int>(std::thread::hardware_concurrency());
@@ -274,6 +277,9 @@ protected:
                 require(!calculate_SO_total_fitness, "calculate_SO_total_fitness is no null in multi-objective mode!");
                 require(bool(calculate_MO_objectives), "calculate_MO_objectives is null in multi-objective mode!");
                 require(bool(MO_report_generation), "MO_report_generation is null in multi-objective mode!");
+                require(std::isfinite(extreme_point_tolerance) && extreme_point_tolerance >= 0.0,
+                        "extreme_point_tolerance is negative or not finite; use 0 (off) or a small positive value "
+                        "in the units of the objectives");
             }
         }
         require(bool(init_genes), "init_genes is not adjusted.");
@@ -635,12 +641,16 @@ protected:
         }
     }
 
-    void scalarize_objectives(const Matrix& zb_objectives) {
-        EA::scalarize_objectives(zb_objectives, extreme_objectives, scalarized_objectives_min);
+    // The memory holds untranslated points and is brought into the frame of the current ideal
+    // point at every call, so the reduced objectives are passed as they are.
+    void scalarize_objectives(const Matrix& reduced_objectives) {
+        EA::scalarize_objectives(reduced_objectives, ideal_objectives, extreme_objectives, scalarized_objectives_min,
+                                 extreme_point_tolerance);
     }
 
     void build_hyperplane_intercepts(std::vector<double>& xinv) {
-        EA::build_hyperplane_intercepts(extreme_objectives, xinv);
+        EA::build_hyperplane_intercepts(
+            EA::translated_extreme_points(extreme_objectives, scalarized_objectives_min, ideal_objectives), xinv);
     }
 
     template <typename T>
@@ -655,6 +665,16 @@ protected:
         (void)gen;  // its members are the rows of norm_objectives
         EA::associate_to_references(norm_objectives, reference_vectors, associated_ref_vector, distance_ref_vector,
                                     niche_count, distances);
+    }
+
+    // The selection's form: the niching reads only each member's distance to its own
+    // direction, so no members-by-directions table is kept.
+    void associate_to_references(const thisGenerationType& gen, const Matrix& norm_objectives,
+                                 std::vector<unsigned int>& associated_ref_vector,
+                                 std::vector<double>& distance_ref_vector, std::vector<unsigned int>& niche_count) {
+        (void)gen;
+        EA::associate_to_references(norm_objectives, reference_vectors, associated_ref_vector, distance_ref_vector,
+                                    niche_count);
     }
 
     void select_population_MO(const thisGenerationType& g, thisGenerationType& g2) {
@@ -677,9 +697,7 @@ protected:
         std::vector<unsigned int> associated_ref_vector;
         std::vector<double> distance_ref_vector;
         std::vector<unsigned int> niche_count;
-        Matrix distances;
-        associate_to_references(g, norm_objectives, associated_ref_vector, distance_ref_vector, niche_count,
-                                distances);
+        associate_to_references(g, norm_objectives, associated_ref_vector, distance_ref_vector, niche_count);
 
         const unsigned int last_front_index = EA::count_whole_fronts(g.fronts, population);
         for (unsigned int k = 0; k < last_front_index; ++k)
@@ -692,7 +710,7 @@ protected:
         const auto draw = [this] { return random01(); };
         const std::vector<unsigned int> to_add =
             enable_reference_vectors ? EA::niche_fill(n_to_add, g.fronts[last_front_index], associated_ref_vector,
-                                                      niche_count, distances, N_chromosomes, draw)
+                                                      niche_count, distance_ref_vector, N_chromosomes, draw)
                                      : EA::random_fill(n_to_add, g.fronts[last_front_index], draw);
         for (unsigned int m : to_add) g2.chromosomes.push_back(g.chromosomes[m]);
     }
@@ -869,27 +887,29 @@ private:
         return reduced;
     }
 
-    Matrix translated_objectives(const thisGenerationType& g) {
+    // The first N_robj reduced objectives of every member, one row each.
+    Matrix reduced_objectives_matrix(const thisGenerationType& g) {
         // calculate_N_robj is public: a call between two steps can raise N_robj above the
         // ideal point the run started with.
         if (ideal_objectives.size() < N_robj)
             throw std::runtime_error("select_population_MO: the ideal point has " +
                                      std::to_string(ideal_objectives.size()) + " components, fewer than the " +
                                      std::to_string(N_robj) + " reduced objectives; call solve_init to start again");
-        Matrix zb_objectives(static_cast<unsigned int>(g.chromosomes.size()), N_robj);
-        for (unsigned int i = 0; i < zb_objectives.get_n_rows(); ++i) {
+        Matrix reduced_rows(static_cast<unsigned int>(g.chromosomes.size()), N_robj);
+        for (unsigned int i = 0; i < reduced_rows.get_n_rows(); ++i) {
             const std::vector<double> reduced = reduced_objectives_of_run_length(g.chromosomes[i], N_robj);
-            for (unsigned int j = 0; j < N_robj; ++j) zb_objectives(i, j) = reduced[j] - ideal_objectives[j];
+            for (unsigned int j = 0; j < N_robj; ++j) reduced_rows(i, j) = reduced[j];
         }
-        return zb_objectives;
+        return reduced_rows;
     }
 
     // Translation, extreme points, intercepts and division. A degenerate hyperplane (a zero,
     // negative, infinite or NaN intercept) would send every member to direction 0, so the
     // nadir of the translated objectives stands in for it.
     Matrix normalized_objectives(const thisGenerationType& g) {
-        const Matrix zb_objectives = translated_objectives(g);
-        scalarize_objectives(zb_objectives);
+        const Matrix reduced_rows = reduced_objectives_matrix(g);
+        const Matrix zb_objectives = EA::translate_objectives(reduced_rows, ideal_objectives);
+        scalarize_objectives(reduced_rows);
         std::vector<double> intercepts;
         build_hyperplane_intercepts(intercepts);
         if (!EA::intercepts_are_usable(intercepts))
