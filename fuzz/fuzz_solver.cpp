@@ -1,12 +1,15 @@
 // libFuzzer target: the input bytes become one whole solver run, with every setting drawn
 // from its valid range and a little beyond, and with callbacks that misbehave on purpose
 // (rejections, exceptions, NaN and infinite costs, objective vectors that change length,
-// reductions that shrink, stop requests from inside callbacks, empty slots).
+// reductions that shrink, stop requests raised and cleared again from inside callbacks and
+// between steps, a refresh that flips the request like a momentary button, empty slots).
 //
 // A run must end in one of two ways: a stop reason, or one of the exceptions the engine
 // documents. Anything else aborts, so that libFuzzer keeps the input:
 // - an undocumented exception, or a documented internal guard firing where it should not;
-// - a generation that breaks the engine's invariants although no stop was requested in it.
+// - a generation the caller can see (reported, or left in last_generation after a stop or an
+//   exception) that breaks the engine's invariants: a placeholder that was never evaluated, a
+//   ranking or best index that does not match its members.
 //
 // Set EA_FUZZ_TRACE=1 to have the decoded run printed to stderr, for turning a finding into
 // a regression test.
@@ -177,6 +180,12 @@ struct Plan {
     unsigned resumes = 0;
     unsigned second_population = 0;
     unsigned second_divisions = 0;
+    unsigned tries_per_place_max = 0;
+    int clear_slot = NoSlot;  // the call of this slot clears the stop request again
+    unsigned clear_at = 0;
+    bool refresh_flips = false;  // every custom_refresh call flips the request
+    unsigned raise_before_step = 0;  // stepwise driver: raised before this step (0: never) ...
+    unsigned clear_before_step = 0;  // ... and cleared before this one, without counting a resume
 };
 
 // Ranking ranges of 256 entries and more take another path through the quicksort's scans;
@@ -251,6 +260,12 @@ Plan decode(FuzzedDataProvider& in) {
     p.resumes = in.ConsumeIntegralInRange<unsigned>(0, 3);
     p.second_population = in.ConsumeIntegralInRange<unsigned>(1, 40);
     p.second_divisions = in.ConsumeIntegralInRange<unsigned>(0, 6);
+    p.tries_per_place_max = in.ConsumeIntegralInRange<unsigned>(0, 6);
+    p.clear_slot = in.ConsumeIntegralInRange<int>(0, SlotCount - 1);
+    p.clear_at = in.ConsumeIntegralInRange<unsigned>(1, 80);
+    p.refresh_flips = in.ConsumeBool();
+    p.raise_before_step = in.ConsumeIntegralInRange<unsigned>(0, 8);
+    p.clear_before_step = in.ConsumeIntegralInRange<unsigned>(0, 8);
 
     // Thread starts are expensive here: runs with worker threads stay small. A large
     // population is for runs on the calling thread only, and for a few generations.
@@ -277,7 +292,9 @@ void trace(const Plan& p) {
                  "reject %u of %u, throw in %s at %u, stop in %s at %u\n"
                  "cost spoil %d every %u, table of %zu, objectives %u (length %u at call %u%s), reduction %d "
                  "short at %u, IGA drop at %u\n"
-                 "slot fault %d (%d), driver %d, resumes %u, second run: population %u divisions %u\n",
+                 "slot fault %d (%d), driver %d, resumes %u, second run: population %u divisions %u\n"
+                 "tries_per_place_max %u, clear in %s at %u, refresh flips %d, raise before step %u, "
+                 "clear before step %u\n",
                  p.mode, p.population, p.elite_count, p.crossover_fraction, p.mutation_rate, p.generation_max,
                  p.average_stall_max, p.best_stall_max, p.tol_stall_average, p.tol_stall_best, p.N_threads,
                  p.multi_threading, p.dynamic_threading, p.idle_delay_us, p.use_quick_sort,
@@ -286,7 +303,8 @@ void trace(const Plan& p) {
                  p.stop_at, int(p.cost_spoil), p.spoil_period, p.value_table.size(), p.n_objectives,
                  p.changed_length, p.length_change_at, p.length_change_sticks ? ", sticks" : "",
                  int(p.reduction), p.reduction_short_at, p.iga_drop_at, int(p.slot_fault), p.slot_fault_which,
-                 int(p.driver), p.resumes, p.second_population, p.second_divisions);
+                 int(p.driver), p.resumes, p.second_population, p.second_divisions, p.tries_per_place_max,
+                 slot_name(p.clear_slot), p.clear_at, p.refresh_flips, p.raise_before_step, p.clear_before_step);
     std::fprintf(stderr, "value table:");
     for (double v : p.value_table) std::fprintf(stderr, " %g", v);
     std::fprintf(stderr, "\n");
@@ -342,15 +360,25 @@ public:
     // throw. Returns the 1-based number of the call.
     unsigned enter(Slot slot) {
         const unsigned call = ++calls[slot];
-        if (plan.stop_slot == slot && call == plan.stop_at) {
-            stop_requested_by_us = true;
-            ga->user_request_stop = true;
+        if (plan.stop_slot == slot && call == plan.stop_at) raise_stop();
+        if (plan.clear_slot == slot && call == plan.clear_at) ga->user_request_stop = false;
+        if (slot == Refresh && plan.refresh_flips) {
+            if (ga->user_request_stop)
+                ga->user_request_stop = false;
+            else
+                raise_stop();
         }
         if (plan.throw_slot == slot && call == plan.throw_at) {
             threw = true;
             throw CallbackFault{};
         }
         return call;
+    }
+
+    void raise_stop() {
+        stop_requested_by_us = true;
+        ever_stopped = true;
+        ga->user_request_stop = true;
     }
 
     bool accept(unsigned call) const {
@@ -443,6 +471,7 @@ public:
         s.enable_reference_vectors = plan.enable_reference_vectors;
         s.reference_vector_divisions = plan.reference_vector_divisions;
         s.verbose = plan.verbose;
+        s.tries_per_place_max = plan.tries_per_place_max;
         s.user_initial_solutions.clear();
         for (double v : plan.user_solutions) s.user_initial_solutions.push_back({v});
         s.reseed(0x5eed);
@@ -575,8 +604,10 @@ public:
 
     // ---- invariants of a finished generation ---------------------------------------------
 
-    void check_members(const Generation& g, const std::string& where) {
-        check(g.chromosomes.size() == ga->population,
+    // `exact_population` is off where the generation may come from a run with another population
+    // (the second run of a solver that failed before its first generation became last_generation).
+    void check_members(const Generation& g, const std::string& where, bool exact_population = true) {
+        check(!exact_population || g.chromosomes.size() == ga->population,
               where + ": " + std::to_string(g.chromosomes.size()) + " members, population is " +
                   std::to_string(ga->population));
         for (std::size_t i = 0; i < g.chromosomes.size(); ++i)
@@ -592,8 +623,8 @@ public:
         check(chances.empty() || chances.back() == 1.0, where + ": selection table does not end at 1.0");
     }
 
-    void check_single_objective(const Generation& g, const std::string& where) {
-        check_members(g, where);
+    void check_single_objective(const Generation& g, const std::string& where, bool exact_population = true) {
+        check_members(g, where, exact_population);
         const std::size_t n = g.chromosomes.size();
         const auto cost = [&](std::size_t i) { return g.chromosomes[i].total_cost; };
         check(g.sorted_indices.size() == n, where + ": sorted_indices has the wrong length");
@@ -628,8 +659,8 @@ public:
         check(g.fronts.empty(), where + ": fronts filled in a single-objective mode");
     }
 
-    void check_many_objective(const Generation& g, const std::string& where) {
-        check_members(g, where);
+    void check_many_objective(const Generation& g, const std::string& where, bool exact_population = true) {
+        check_members(g, where, exact_population);
         const std::size_t n = g.chromosomes.size();
         std::vector<int> front_of(n, -1);
         for (std::size_t k = 0; k < g.fronts.size(); ++k) {
@@ -651,14 +682,24 @@ public:
                           where + ": a member is dominated by a member of a later front");
     }
 
-    void check_last_generation(const std::string& where) {
+    // Whatever stopped or failed, last_generation is a whole generation or, after a stop before
+    // the first whole generation, empty; and there is one summary per reported generation.
+    void check_last_generation(const std::string& where, bool exact_population = true) {
         check(ga->generations_so_abs.size() == reports, where + ": not one summary per reported generation");
-        if (ga->user_request_stop || stop_requested_by_us) return;
+        if (ga->last_generation.chromosomes.empty()) {
+            check(stop_requested_by_us || threw || !exact_population,
+                  where + ": last_generation is empty without a stop request or a failure");
+            check(ga->last_generation.best_chromosome_index == -1, where + ": an empty generation names a best member");
+            return;
+        }
         if (plan.mode == 2)
-            check_many_objective(ga->last_generation, where);
+            check_many_objective(ga->last_generation, where, exact_population);
         else
-            check_single_objective(ga->last_generation, where);
+            check_single_objective(ga->last_generation, where, exact_population);
     }
+
+    // After an exception: the generation left is still whole (or none).
+    void check_after_failure() { check_last_generation("after an exception", false); }
 
     // ---- the drivers ---------------------------------------------------------------------
 
@@ -670,12 +711,20 @@ public:
                 const EA::StopReason stop = s.solve();
                 check_stop(stop);
                 check_last_generation("after solve");
+                if (s.last_generation.chromosomes.empty())
+                    check(stop == EA::StopReason::UserRequest, "a run without a generation did not end by request");
                 return;
             }
             case Driver::StepwiseWithResume: {
                 unsigned resumes_left = plan.resumes;
                 s.solve_init();
-                for (int step = 0; step < 30; ++step) {
+                check_last_generation("after solve_init");
+                // A stop before the first whole generation: nothing to go on from.
+                if (s.last_generation.chromosomes.empty()) return;
+                for (unsigned step = 1; step <= 30; ++step) {
+                    // Raised and cleared at step boundaries, as a caller's own loop may.
+                    if (step == plan.raise_before_step) raise_stop();
+                    if (step == plan.clear_before_step) s.user_request_stop = false;
                     if (s.user_request_stop && resumes_left > 0) {
                         // The user clears the flag and goes on with the same run.
                         --resumes_left;
@@ -685,12 +734,16 @@ public:
                     }
                     const EA::StopReason stop = s.solve_next_generation();
                     check_stop(stop);
+                    check_last_generation("after step " + std::to_string(step));
                     if (stop != EA::StopReason::Undefined) {
-                        check_last_generation("after step " + std::to_string(s.generation_step));
+                        if (stop == EA::StopReason::UserRequest && !s.user_request_stop) continue;  // flag gone: go on
                         if (!(s.user_request_stop && resumes_left > 0)) return;
                     }
                 }
-                finding("the stepwise run did not stop within 30 steps");
+                // Steps dropped by a request that was gone again by the end of the step do not
+                // advance the run.
+                check(ever_stopped, "the stepwise run did not stop within 30 steps");
+                return;
             }
             case Driver::CheckpointMidRun: {
                 checkpoint_mid_run(s);
@@ -767,7 +820,6 @@ public:
         const std::string message = error.what();
         static const char* const fixed[] = {
             "Code should not reach here!",
-            "Code should not reach here. A87946516564",
             "In IGA mode, elite fraction + crossover fraction must be equal to 1.0 !",
             "MO_report_generation is adjusted while problem mode is single-objective",
             "MO_report_generation is not adjusted while problem mode is multi-objective",
@@ -811,12 +863,20 @@ public:
         const auto starts = [&](const char* prefix) { return message.rfind(prefix, 0) == 0; };
         const auto contains = [&](const char* part) { return message.find(part) != std::string::npos; };
         if (starts("calculate_IGA_total_fitness changed the number of members") && meddled()) return;
+        // The bound on the tries: generation 0 uses it up only by rejections, the breeding also by
+        // draws of the same parent twice.
+        if (plan.tries_per_place_max != 0) {
+            if (starts("init_population: no candidate for place ") && plan.reject_count != 0) return;
+            if (starts("crossover_and_mutation: no candidate for place ") &&
+                (plan.reject_count != 0 || contains(" 0 rejected by ")))
+                return;
+        }
         // Objective vectors that change length, or a reduction that shrinks.
         if (starts("A member's reduced objective vector has ")) return;
         // Breeding from a previous generation that cannot give two ranked parents: legitimate for
         // population 1, and after a stop request left the previous generation incomplete.
         if (starts("crossover_and_mutation: ") && (ga->population < 2 || resumed || meddled())) return;
-        if (starts("transfer: the previous generation was never ranked") && resumed) return;
+        if (starts("transfer: the previous generation has no members") && resumed) return;
         // More survivors than members: too many elites, a negative elite count with few children,
         // or a generation left short by a callback or a stop.
         const bool odd_elites = plan.elite_count < 0 || plan.elite_count > int(ga->population);
@@ -844,7 +904,9 @@ public:
     Solver* ga = nullptr;
     std::atomic<unsigned> calls[SlotCount] = {};
     std::atomic<bool> threw{false};
-    bool stop_requested_by_us = false;
+    // Written from worker threads too (the callbacks that raise the request run there).
+    std::atomic<bool> stop_requested_by_us{false};
+    std::atomic<bool> ever_stopped{false};
     bool resumed = false;
     std::size_t reports = 0;  // on the calling thread only
 };
@@ -860,8 +922,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Solver solver;
     run.configure(solver);
     const SilencedCout silenced;
+    bool failed = true;
     try {
         run.drive();
+        failed = false;
     } catch (const CallbackFault&) {
         check(run.threw.load(), "a callback fault that no callback threw");
     } catch (const std::bad_function_call&) {
@@ -880,5 +944,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (...) {
         finding("an exception of an unknown type");
     }
+    if (failed) run.check_after_failure();
     return 0;
 }

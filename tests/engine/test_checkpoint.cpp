@@ -262,6 +262,36 @@ INSTANTIATE_TEST_SUITE_P(Modes, ResumedRun, ::testing::Values(GA_MODE::SOGA, GA_
                              return std::string(EA::checkpoint_detail::mode_name(info.param));
                          });
 
+// A step cut short by a stop request is dropped whole, and so is its checkpoint: the file keeps
+// the last whole generation, which is also what the solver keeps.
+TEST(AutomaticCheckpoint, SkipsAStoppedStepAndHoldsWhatTheStopKept) {
+    TemporaryFolder folder("stopped");
+    const fs::path file = folder.path / "auto.ckpt";
+    ReportLog log;
+    Solver ga;
+    configure(ga, GA_MODE::SOGA, log);
+    ga.checkpoint_every = 1;
+    ga.checkpoint_path = file.string();
+    int evaluations = 0;
+    ga.eval_solution = [&ga, &evaluations](const Genes& g, Cost& c) {
+        if (++evaluations == 20 + 6 * 16 + 5) ga.user_request_stop = true;  // inside generation 7
+        c = costs_of(g);
+        return true;
+    };
+    ga.reseed(8);
+    EXPECT_EQ(ga.solve(), StopReason::UserRequest);
+    EXPECT_EQ(ga.generation_step, 6);
+    const std::string text = read_file(file);
+    EXPECT_NE(text.find("\ngeneration_step 6\n"), std::string::npos);
+    // All but the random engine, which the dropped step has drawn from.
+    const auto without_random_engine = [](std::string t) {
+        const std::size_t start = t.find("\nrandom_engine ");
+        return t.erase(start, t.find('\n', start + 1) - start);
+    };
+    EXPECT_EQ(without_random_engine(state_of(ga, folder.path / "kept")),
+              without_random_engine(text.substr(0, text.find("\nexe_time "))));
+}
+
 TEST(CheckpointFile, IsReadableTextInAFixedOrder) {
     TemporaryFolder folder("format");
     ReportLog log;
@@ -281,7 +311,8 @@ TEST(CheckpointFile, IsReadableTextInAFixedOrder) {
     const std::vector<std::string> expected = {
         "ea-checkpoint", "mode", "population", "N_robj", "generation_step", "average_stall_count",
         "best_stall_count", "random_engine", "ideal_objectives", "extreme_objectives", "scalarized_objectives_min",
-        "reference_vector_divisions", "reference_vectors", "generations_so_abs", "summary", "members", "member",
+        "reference_vector_divisions", "chosen_divisions", "divisions_chosen_for", "reference_vectors",
+        "reference_vectors_divisions", "generations_so_abs", "summary", "members", "member",
         "sorted_indices", "fronts", "selection_chance_cumulative", "best_total_cost", "average_cost",
         "best_chromosome_index", "exe_time", "checksum"};
     EXPECT_EQ(labels, expected);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -238,6 +239,19 @@ TEST(RunOneTaskPerPlace, FillsEveryPlaceWithNoMoreTasksAtOnceThanThreads) {
         EXPECT_LE(board.max_running.load(), c.n_threads);
         EXPECT_EQ(total, 100u + board.tries_of_filled());
         EXPECT_FALSE(board.timed_out.load());
+    }
+}
+
+// Each slot costs a flag, a counter and a thread handle. The largest int as thread count asked
+// for that many slots (gigabytes, then std::bad_alloc) for a stage of three places.
+TEST(Slots, AreNoMoreThanThePlacesToFill) {
+    for (const Form form : {Form::Static, Form::Dynamic}) {
+        SCOPED_TRACE(name_of(form));
+        Board board(1, 3);
+        unsigned int total = 0;
+        run_threaded(form, board, 3, std::numeric_limits<int>::max(), total, [] {}, never_stop);
+        EXPECT_EQ(board.new_places(), std::vector<int>(3, 1));
+        EXPECT_EQ(total, board.tries_of_filled());
     }
 }
 

@@ -211,6 +211,44 @@ TEST(Loop, VerboseManyObjectiveRunAnnouncesTheChosenDivisions) {
     EXPECT_EQ(ga.reference_vector_divisions, 9u);
 }
 
+// A second run of the same solver with another number of objectives. Divisions the engine had
+// chosen were kept (39 for 2 objectives and 40 members: C(48, 9) directions for 10), and
+// directions already built were reused in the wrong dimension; a value the user set stays, but
+// its directions are built again for the new objectives.
+TEST(Loop, ASecondRunWithOtherObjectivesGetsDirectionsOfItsOwn) {
+    struct Case {
+        const char* name;
+        unsigned user_divisions;  // 0: chosen by the engine
+        unsigned second_objectives;
+        unsigned divisions_after;
+        unsigned directions_after;
+    };
+    const std::vector<Case> cases = {
+        {"ChosenByTheEngine", 0, 10, 2, 55},  // C(11, 2); 3 divisions would give 220 > 40
+        {"SetByTheUser", 4, 3, 4, 15},        // C(6, 4)
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TinySolver ga;
+        configure_tiny_nsga3(ga);  // two objectives
+        ga.population = 40;
+        ga.generation_max = 2;
+        ga.reference_vector_divisions = c.user_divisions;
+        ga.solve();
+        EXPECT_EQ(ga.get_reference_vectors().get_n_cols(), 2u);
+        const unsigned n = c.second_objectives;
+        ga.calculate_MO_objectives = [n](TinyChromosome& X) {
+            std::vector<double> objectives(n);
+            for (unsigned j = 0; j < n; ++j) objectives[j] = j % 2 == 0 ? X.genes[0] : 1.0 - X.genes[0];
+            return objectives;
+        };
+        EXPECT_EQ(ga.solve(), StopReason::MaxGenerations);
+        EXPECT_EQ(ga.reference_vector_divisions, c.divisions_after);
+        EXPECT_EQ(ga.get_reference_vectors().get_n_cols(), n);
+        EXPECT_EQ(ga.get_reference_vectors().get_n_rows(), c.directions_after);
+    }
+}
+
 // ---- stop requests --------------------------------------------------------------------------
 
 TEST(StopRequest, FromTheReportKeepsTheCompletedGeneration) {
@@ -236,8 +274,8 @@ TEST(StopRequest, FromTheReportOfTheLastGenerationStillEndsByTheLimit) {
     EXPECT_EQ(ga.solve(), StopReason::MaxGenerations);
 }
 
-// A request during a stage skips every later stage: the step leaves an empty generation
-// and is neither recorded nor reported.
+// A request during a stage skips every later stage: the step is dropped, neither recorded
+// nor reported, and everything stays as the last whole generation left it.
 struct MidStepCase {
     const char* name;
     bool from_evaluation;  // else from the cost callback
@@ -245,7 +283,7 @@ struct MidStepCase {
 
 class StopRequestDuringAStep : public ::testing::TestWithParam<MidStepCase> {};
 
-TEST_P(StopRequestDuringAStep, LeavesAnEmptyUnrecordedGeneration) {
+TEST_P(StopRequestDuringAStep, LeavesTheLastWholeGenerationUnrecorded) {
     TinySolver ga;
     configure_tiny_soga(ga);
     ga.generation_max = 10;
@@ -267,11 +305,11 @@ TEST_P(StopRequestDuringAStep, LeavesAnEmptyUnrecordedGeneration) {
         };
     }
     EXPECT_EQ(ga.solve(), StopReason::UserRequest);
-    EXPECT_EQ(ga.generation_step, 3);
+    EXPECT_EQ(ga.generation_step, 2);
     EXPECT_EQ(reports, 3);
     EXPECT_EQ(ga.generations_so_abs.size(), 3u);
-    EXPECT_TRUE(ga.last_generation.chromosomes.empty());
-    EXPECT_EQ(ga.last_generation.best_chromosome_index, -1);
+    EXPECT_EQ(ga.last_generation.chromosomes.size(), ga.population);
+    EXPECT_GE(ga.last_generation.best_chromosome_index, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, StopRequestDuringAStep,
@@ -280,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(Stages, StopRequestDuringAStep,
                              return std::string(info.param.name);
                          });
 
-TEST(StopRequest, DuringTheInitialPopulationComparesNoSummaries) {
+TEST(StopRequest, DuringTheInitialPopulationRecordsNothing) {
     TinySolver ga;
     configure_tiny_soga(ga);
     ga.generation_max = 10;
@@ -295,27 +333,32 @@ TEST(StopRequest, DuringTheInitialPopulationComparesNoSummaries) {
     EXPECT_EQ(ga.solve(), StopReason::UserRequest);
     EXPECT_EQ(reports, 0);
     EXPECT_TRUE(ga.generations_so_abs.empty());
-    EXPECT_EQ(ga.generation_step, 1);
+    EXPECT_EQ(ga.generation_step, -1);
+    EXPECT_TRUE(ga.last_generation.chromosomes.empty());
 }
 
-TEST(StopRequest, SetBeforeTheStepSkipsEveryStage) {
+TEST(StopRequest, SetBeforeTheStepKeepsTheLastGeneration) {
     TinySolver ga;
     configure_tiny_soga(ga);
     ga.solve_init();
     ga.user_request_stop = true;
     EXPECT_EQ(ga.solve_next_generation(), StopReason::UserRequest);
-    EXPECT_TRUE(ga.last_generation.chromosomes.empty());
+    EXPECT_EQ(ga.last_generation.chromosomes.size(), ga.population);
     EXPECT_EQ(ga.generations_so_abs.size(), 1u);
+    EXPECT_EQ(ga.generation_step, 0);
 }
 
-TEST(StopRequest, AfterAStopTheNextStepFailsClearlyInsteadOfBreedingFromNothing) {
+TEST(StopRequest, AfterAStopTheRunGoesOnFromTheLastWholeGeneration) {
     TinySolver ga;
     configure_tiny_soga(ga);
     ga.solve_init();
     ga.user_request_stop = true;
     ga.solve_next_generation();
     ga.user_request_stop = false;
-    EXPECT_THROW(ga.solve_next_generation(), std::runtime_error);
+    EXPECT_EQ(ga.solve_next_generation(), StopReason::Undefined);
+    EXPECT_EQ(ga.generation_step, 1);
+    EXPECT_EQ(ga.last_generation.chromosomes.size(), ga.population);
+    EXPECT_EQ(ga.generations_so_abs.size(), 2u);
 }
 
 // ---- interactive and many-objective runs ----------------------------------------------------

@@ -63,6 +63,14 @@ TEST(Matrix, ElementsAreStoredRowMajor) {
     EXPECT_EQ(m.row_begin(0) + 3, m.row_begin(1));
 }
 
+// A matrix of 2^32 elements or more (32 GB of doubles) is too large to build here; a matrix of
+// no rows has the width without the storage, and its index rule is the one every access uses.
+TEST(Matrix, IndexesPast32BitsWithoutWrapping) {
+    const EA::Matrix wide(0, 65536);
+    EXPECT_EQ(wide.flat_index(65536, 1), std::size_t{4294967297u});
+    EXPECT_EQ(wide.flat_index(70000, 65535), std::size_t{70000} * 65536 + 65535);
+}
+
 TEST(Matrix, GetRowResizesTheTarget) {
     EA::Matrix m;
     m = Rows{{1, 2}, {3, 4}};

@@ -281,7 +281,8 @@ TEST_P(StopDuringRetries, EndsTheLoopAndTheRun) {
     };
     EXPECT_EQ(ga.solve(), StopReason::UserRequest);
     EXPECT_EQ(tries_in_stage, 5);
-    EXPECT_TRUE(ga.last_generation.chromosomes.empty());
+    // The stopped step is dropped: generation 0 stays, and a stopped generation 0 leaves none.
+    EXPECT_EQ(ga.last_generation.chromosomes.size(), stage == Stage::InitialPopulation ? 0u : ga.population);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, StopDuringRetries, ::testing::Values(Stage::InitialPopulation, Stage::Breeding),
@@ -690,6 +691,190 @@ TEST(Selection, RefusesMoreSurvivorsThanMembers) {
         }
         EXPECT_TRUE(g2.chromosomes.empty());
     }
+}
+
+// ---- a bound on the tries per place -------------------------------------------------------------
+
+// An evaluator that rejects everything kept a stage running for ever, on one thread silently.
+// With tries_per_place_max the stage ends with an error that names it, the place, the count and
+// the remedy; threaded stages bring it back through their worker failure path. User solutions
+// stay one try each and do not count.
+TEST(TriesPerPlace, ABoundEndsAStageThatRejectsEverything) {
+    enum class Workers { None, Static, Dynamic };
+    struct Case {
+        const char* name;
+        EA::GA_MODE mode;
+        Workers workers;
+        bool in_breeding;  // else in generation 0
+        unsigned rejected_user_solutions;
+        const char* expected;  // nullptr: the run ends normally
+    };
+    const std::vector<Case> cases = {
+        {"Generation0", EA::GA_MODE::SOGA, Workers::None, false, 0,
+         "init_population: no candidate for place 0 was accepted in 4 tries (tries_per_place_max); loosen "
+         "eval_solution, or accept such candidates and give them a penalty cost instead of rejecting them, or "
+         "raise tries_per_place_max"},
+        {"Generation0StaticWorkers", EA::GA_MODE::SOGA, Workers::Static, false, 0,
+         "init_population: no candidate for place "},
+        {"Generation0DynamicWorkers", EA::GA_MODE::SOGA, Workers::Dynamic, false, 0,
+         "init_population: no candidate for place "},
+        {"Breeding", EA::GA_MODE::SOGA, Workers::None, true, 0,
+         "crossover_and_mutation: no candidate for place 10 was accepted in 4 tries (tries_per_place_max; "},
+        {"BreedingDynamicWorkers", EA::GA_MODE::SOGA, Workers::Dynamic, true, 0,
+         "crossover_and_mutation: no candidate for place "},
+        {"Interactive", EA::GA_MODE::IGA, Workers::None, true, 0,
+         "crossover_and_mutation: no candidate for place 2 was accepted in 4 tries (tries_per_place_max; "},
+        {"RejectedUserSolutionsDoNotCount", EA::GA_MODE::SOGA, Workers::None, false, 6, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TinySolver ga;
+        if (c.mode == EA::GA_MODE::IGA)
+            configure_tiny_iga(ga);
+        else
+            configure_tiny_soga(ga);
+        if (c.workers != Workers::None) {
+            ga.multi_threading = true;
+            ga.dynamic_threading = c.workers == Workers::Dynamic;
+            ga.N_threads = 2;
+            ga.idle_delay_us = 10;
+        }
+        ga.tries_per_place_max = 4;
+        for (unsigned i = 0; i < c.rejected_user_solutions; ++i) ga.user_initial_solutions.push_back({2.0});
+        // Rejects the user solutions (gene 2) and, in the stage under test, everything.
+        const auto accept = [&ga, &c](const TinyGenes& genes) {
+            if (genes[0] >= 2.0) return false;
+            return c.expected == nullptr || (c.in_breeding ? ga.generation_step < 1 : ga.generation_step >= 0);
+        };
+        if (c.mode == EA::GA_MODE::IGA)
+            ga.eval_solution_IGA = [accept](const TinyGenes& genes, TinyCost& cost, const TinyGeneration&) {
+                cost.value = genes[0];
+                return accept(genes);
+            };
+        else
+            ga.eval_solution = [accept](const TinyGenes& genes, TinyCost& cost) {
+                cost.value = genes[0];
+                return accept(genes);
+            };
+        std::string error;
+        try {
+            ga.solve();
+        } catch (const std::runtime_error& e) {
+            error = e.what();
+        }
+        if (c.expected == nullptr) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(ga.last_generation.chromosomes.size(), ga.population);
+        } else {
+            EXPECT_EQ(error.rfind(c.expected, 0), 0u) << error;
+            const std::string evaluator = c.mode == EA::GA_MODE::IGA ? "eval_solution_IGA" : "eval_solution";
+            EXPECT_NE(error.find("; loosen " + evaluator + ", "), std::string::npos) << error;
+            if (c.in_breeding) {
+                EXPECT_NE(error.find(" rejected by " + evaluator + ", "), std::string::npos) << error;
+            }
+        }
+    }
+}
+
+// A selection table that gives one member every chance draws the same parent for ever; with the
+// bound such draws count as tries and end the stage.
+TEST(TriesPerPlace, DrawsOfTheSameParentCount) {
+    TinySolver ga;
+    configure_tiny_soga(ga);
+    int crossovers = 0;
+    ga.crossover = [&](const TinyGenes& a, const TinyGenes&, const Rnd01&) {
+        ++crossovers;
+        return a;
+    };
+    ready_to_breed(ga);
+    ga.tries_per_place_max = 3;
+    std::fill(ga.last_generation.selection_chance_cumulative.begin(),
+              ga.last_generation.selection_chance_cumulative.end(), 1.0);
+    TinyGeneration g;
+    const StopWatchdog watchdog(ga, std::chrono::seconds(5));
+    try {
+        ga.crossover_and_mutation(g);
+        ADD_FAILURE() << "no error raised (stop requested by the watchdog: " << ga.user_request_stop << ")";
+    } catch (const std::runtime_error& e) {
+        const std::string expected =
+            "crossover_and_mutation: no candidate for place 0 was accepted in 3 tries (tries_per_place_max; 0 "
+            "rejected by eval_solution, 3 drew the same parent twice)";
+        EXPECT_EQ(std::string(e.what()).rfind(expected, 0), 0u) << e.what();
+    }
+    EXPECT_EQ(crossovers, 0);
+}
+
+// A knapsack whose capacity most random packings exceed: rejecting the overfull ones soon uses up
+// the tries for a place, while a penalty cost lets the run work its way to a feasible packing.
+// The penalty part is the guide's example.
+TEST(TriesPerPlace, APenaltyFindsWhatRejectionCannot) {
+    struct Item {
+        double value;
+        double weight;  // in whole units
+    };
+    const std::vector<Item> items = {{10, 5}, {7, 3}, {12, 6}, {3, 1}, {9, 4}, {4, 2},
+                                     {11, 7}, {6, 3}, {8, 5}, {5, 2}, {13, 8}, {2, 1}};
+    const double capacity = 9;  // random packings weigh about 24
+    double total_value_of_all_items = 0;
+    for (const Item& item : items) total_value_of_all_items += item.value;
+
+    // [guide:knapsack_penalty]
+    struct Load {
+        double value = 0.0;  // of the items packed
+        double weight = 0.0;
+    };
+    using Solver = EA::Genetic<std::vector<bool>, Load>;
+    Solver ga;
+    ga.eval_solution = [&](const std::vector<bool>& packed, Load& load) {
+        for (std::size_t i = 0; i < packed.size(); ++i)
+            if (packed[i]) {
+                load.value += items[i].value;
+                load.weight += items[i].weight;
+            }
+        return true;  // every candidate is accepted; the cost judges it
+    };
+    ga.calculate_SO_total_fitness = [&](const Solver::thisChromosomeType& X) {
+        const double excess = std::max(0.0, X.middle_costs.weight - capacity);
+        return -X.middle_costs.value + total_value_of_all_items * excess;  // lower is better
+    };
+    // [/guide:knapsack_penalty]
+
+    ga.multi_threading = false;
+    ga.population = 30;
+    ga.generation_max = 40;
+    ga.reseed(7);
+    ga.init_genes = [&](std::vector<bool>& packed, const Rnd01& rnd01) {
+        packed.resize(items.size());
+        for (std::size_t i = 0; i < packed.size(); ++i) packed[i] = rnd01() < 0.5;
+    };
+    ga.crossover = [](const std::vector<bool>& a, const std::vector<bool>& b, const Rnd01& rnd01) {
+        std::vector<bool> child = a;
+        for (std::size_t i = 0; i < child.size(); ++i)
+            if (rnd01() < 0.5) child[i] = b[i];
+        return child;
+    };
+    ga.mutate = [](const std::vector<bool>& packed, const Rnd01& rnd01, double) {
+        std::vector<bool> mutated = packed;
+        const auto i = std::min(mutated.size() - 1, static_cast<std::size_t>(rnd01() * double(mutated.size())));
+        mutated[i] = !mutated[i];
+        return mutated;
+    };
+    ga.SO_report_generation = [](int, const Solver::thisGenerationType&, const std::vector<bool>&) {};
+
+    ga.solve();
+    const auto& members = ga.last_generation.chromosomes;
+    const Load& best = members[std::size_t(ga.last_generation.best_chromosome_index)].middle_costs;
+    EXPECT_LE(best.weight, capacity);
+    EXPECT_GE(best.value, 20.0);  // the best packing is worth 21
+
+    // The same search with the overfull packings rejected.
+    const auto penalised_evaluation = ga.eval_solution;
+    ga.eval_solution = [&](const std::vector<bool>& packed, Load& load) {
+        penalised_evaluation(packed, load);
+        return load.weight <= capacity;
+    };
+    ga.tries_per_place_max = 20;
+    EXPECT_THROW(ga.solve(), std::runtime_error);
 }
 
 }  // namespace

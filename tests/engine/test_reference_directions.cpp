@@ -19,6 +19,25 @@ TEST(ReferenceDirections, NumberOfDirections) {
     EXPECT_EQ(EA::get_number_reference_vectors(5, 0), 1);
 }
 
+// Divisions chosen for 2 objectives and 40 members (39) asked 10 objectives for C(48, 9)
+// directions, about 1.7 billion: std::bad_alloc after gigabytes, or minutes of swapping.
+TEST(ReferenceDirections, ACountTooLargeToBuildIsRefusedBeforeAnyAllocation) {
+    try {
+        EA::generate_referenceVectors(10, 39);
+        ADD_FAILURE() << "no error raised";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Too many reference directions: 10 objectives with 39 divisions give "
+                                              "1677106640 directions, more than the 13421772 that fit",
+                                              0),
+                  0u)
+            << e.what();
+    }
+    // The largest sets still built: one just below the limit's count, and a usual one.
+    EXPECT_NO_THROW(EA::require_buildable_reference_directions(2, 67108862));
+    EXPECT_THROW(EA::require_buildable_reference_directions(2, 67108864), std::runtime_error);
+    EXPECT_EQ(EA::generate_referenceVectors(10, 3).get_n_rows(), 220u);
+}
+
 struct OrderCase {
     const char* name;
     int dept;

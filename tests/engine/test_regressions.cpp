@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <functional>
@@ -211,13 +212,15 @@ TEST(InteractiveCostCallback, ThatChangesTheNumberOfMembersIsRefused) {
 
 // ---- going on after a stop request --------------------------------------------------------------
 
-// A stop request leaves the generation of its step incomplete: generation 0 unranked (and,
+// A stop request used to leave the generation of its step incomplete: generation 0 unranked (and,
 // with the dynamic form, holding placeholders that were never evaluated), a later step empty.
 // When the user cleared the flag and called solve_next_generation again, a step that bred no
 // child carried the placeholders over as members (one, with no genes, was reported as the
 // best), and the other cases failed with messages that blamed the fractions or the
-// population. Each now names the incomplete previous generation.
-TEST(ResumingAfterAStop, RefusesAnIncompletePreviousGeneration) {
+// population. A stopped step is now dropped whole: after a stop in generation 0 there is no
+// generation to go on from, which the next step says; after a later stop the run goes on from
+// the last whole generation.
+TEST(ResumingAfterAStop, GoesOnFromTheLastWholeGenerationOrSaysThereIsNone) {
     enum class Where { FirstEvaluation, CostsOfGeneration1 };
     struct Case {
         const char* name;
@@ -225,19 +228,17 @@ TEST(ResumingAfterAStop, RefusesAnIncompletePreviousGeneration) {
         bool dynamic_workers;
         double crossover_fraction;
         Where stop;
-        const char* message_part;
+        const char* message_part;  // nullptr: the run goes on
     };
     const std::vector<Case> cases = {
         {"PlaceholdersOfGeneration0WithoutChildren", EA::GA_MODE::SOGA, true, 0.05, Where::FirstEvaluation,
-         "crossover_and_mutation: the previous generation was never ranked"},
+         "crossover_and_mutation: the previous generation has no members"},
         {"ShortGeneration0WithoutChildren", EA::GA_MODE::SOGA, false, 0.05, Where::FirstEvaluation,
-         "crossover_and_mutation: the previous generation was never ranked"},
+         "crossover_and_mutation: the previous generation has no members"},
         {"InteractiveShortGeneration0", EA::GA_MODE::IGA, false, 0.8, Where::FirstEvaluation,
-         "transfer: the previous generation was never ranked"},
-        {"EmptyStep", EA::GA_MODE::SOGA, false, 0.8, Where::CostsOfGeneration1,
-         "crossover_and_mutation: the previous generation has no members"},
-        {"EmptyStepWithoutChildren", EA::GA_MODE::SOGA, false, 0.05, Where::CostsOfGeneration1,
-         "crossover_and_mutation: the previous generation has no members"},
+         "transfer: the previous generation has no members"},
+        {"StoppedStep", EA::GA_MODE::SOGA, false, 0.8, Where::CostsOfGeneration1, nullptr},
+        {"StoppedStepWithoutChildren", EA::GA_MODE::SOGA, false, 0.05, Where::CostsOfGeneration1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,10 +256,11 @@ TEST(ResumingAfterAStop, RefusesAnIncompletePreviousGeneration) {
             ga.N_threads = 2;
             ga.idle_delay_us = 10;
         }
+        bool resumed = false;
         if (c.stop == Where::FirstEvaluation) {
-            const auto mark = [&ga](const TinyGenes& genes, TinyCost& cost) {
+            const auto mark = [&ga, &resumed](const TinyGenes& genes, TinyCost& cost) {
                 cost.value = genes[0];
-                ga.user_request_stop = true;
+                if (!resumed) ga.user_request_stop = true;
                 return true;
             };
             if (c.mode == EA::GA_MODE::IGA)
@@ -268,15 +270,17 @@ TEST(ResumingAfterAStop, RefusesAnIncompletePreviousGeneration) {
             else
                 ga.eval_solution = mark;
         } else {
-            ga.calculate_SO_total_fitness = [&ga](const TinyChromosome& X) {
-                if (ga.generation_step == 1) ga.user_request_stop = true;
+            ga.calculate_SO_total_fitness = [&ga, &resumed](const TinyChromosome& X) {
+                if (!resumed && ga.generation_step == 1) ga.user_request_stop = true;
                 return X.middle_costs.value;
             };
         }
         int reports_after_resume = 0;
-        bool resumed = false;
-        ga.SO_report_generation = [&](int, const TinyGeneration&, const TinyGenes&) {
-            if (resumed) ++reports_after_resume;
+        std::size_t worst_reported_genes = 1;
+        ga.SO_report_generation = [&](int, const TinyGeneration& g, const TinyGenes&) {
+            if (!resumed) return;
+            ++reports_after_resume;
+            for (const auto& X : g.chromosomes) worst_reported_genes = std::min(worst_reported_genes, X.genes.size());
         };
 
         ga.solve_init();
@@ -286,9 +290,17 @@ TEST(ResumingAfterAStop, RefusesAnIncompletePreviousGeneration) {
         ASSERT_TRUE(ga.user_request_stop);
         ga.user_request_stop = false;
         resumed = true;
-        const std::string error = error_of([&] { ga.solve_next_generation(); });
-        EXPECT_TRUE(contains(error, c.message_part)) << error;
-        EXPECT_EQ(reports_after_resume, 0);
+        if (c.message_part != nullptr) {
+            const std::string error = error_of([&] { ga.solve_next_generation(); });
+            EXPECT_TRUE(contains(error, c.message_part)) << error;
+            EXPECT_EQ(reports_after_resume, 0);
+        } else {
+            EXPECT_EQ(ga.solve_next_generation(), StopReason::Undefined);
+            EXPECT_EQ(ga.generation_step, 1);
+            EXPECT_EQ(reports_after_resume, 1);
+            EXPECT_EQ(worst_reported_genes, 1u);
+            EXPECT_EQ(ga.last_generation.chromosomes.size(), ga.population);
+        }
     }
 }
 

@@ -467,7 +467,7 @@ TEST_P(StopFromRefresh, DuringBreedingEndsTheRun) {
     };
     EXPECT_EQ(ga.solve(), StopReason::UserRequest);
     EXPECT_FALSE(timed_out);
-    EXPECT_EQ(ga.generation_step, 1);
+    EXPECT_EQ(ga.generation_step, 0);  // the stopped generation 1 is dropped
     if (form == Form::Dynamic) {
         EXPECT_EQ(breeding_evaluations.load(), 2);
     } else {

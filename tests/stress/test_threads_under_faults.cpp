@@ -1,12 +1,14 @@
 // Many short threaded runs at once, in several solver objects, with callbacks that throw at
 // random. Every exception must reach the thread that called solve() on its own solver, no
-// worker may outlive its run, and the counts of evaluations must add up.
+// worker may outlive its run, and the counts of evaluations must add up. A stop request that
+// another thread raises and clears all the time never lets a placeholder reach the caller.
 //
 // Not part of the default test run; run it with `ctest --preset tsan -L stress` (CI does).
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <dirent.h>
 #include <stdexcept>
 #include <string>
@@ -168,6 +170,72 @@ TEST(ThreadsUnderFaults, AttemptCountsAddUpOverManyThreadedStages) {
         EXPECT_EQ(log.evaluations.load() - before - (log.rejections.load() - rejected_before), children);
         EXPECT_EQ(ga.last_generation.chromosomes.size(), ga.population);
     }
+}
+
+// Another thread raises the request for 100 us about every millisecond, as a momentary stop
+// button mirrored into the flag would; the caller's loop goes on after every stopped step. Each
+// generation reported, and each one left in last_generation, must be whole.
+TEST(ThreadsUnderFaults, AStopRequestToggledFromAnotherThreadNeverShowsAPlaceholder) {
+    constexpr int kSolvers = 3;
+    constexpr int kRuns = 4;
+    std::atomic<int> placeholders{0};
+    std::atomic<int> unfinished_runs{0};
+    std::atomic<int> failed_runs{0};
+    const auto run_solver = [&](int owner) {
+        for (int run = 0; run < kRuns; ++run) {
+            TinySolver ga;
+            SolverLog log;
+            configure(ga, owner, run, log);
+            ga.eval_solution = [](const TinyGenes& genes, TinyCost& c) {
+                c.value = genes[0];
+                return genes[0] < 0.8;  // rejections, so that the retry loops see the flag too
+            };
+            ga.crossover = [&placeholders](const TinyGenes& a, const TinyGenes& b, const std::function<double(void)>&) {
+                if (a.size() != 1 || b.size() != 1) {
+                    ++placeholders;
+                    return TinyGenes{0.5};
+                }
+                return TinyGenes{0.5 * (a[0] + b[0])};
+            };
+            ga.SO_report_generation = [&placeholders](int, const TinyGeneration& g, const TinyGenes& best) {
+                if (best.size() != 1) ++placeholders;
+                for (const auto& X : g.chromosomes)
+                    if (X.genes.size() != 1) ++placeholders;
+            };
+            std::atomic<bool> done{false};
+            std::thread toggler([&] {
+                while (!done) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(900));
+                    ga.user_request_stop = true;
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                    ga.user_request_stop = false;
+                }
+            });
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            try {
+                while (ga.last_generation.chromosomes.empty() && std::chrono::steady_clock::now() < deadline)
+                    ga.solve_init();
+                while (ga.generation_step < ga.generation_max && std::chrono::steady_clock::now() < deadline) {
+                    if (ga.last_generation.chromosomes.size() != ga.population) ++placeholders;
+                    if (ga.solve_next_generation() == EA::StopReason::UserRequest)
+                        std::this_thread::sleep_for(std::chrono::microseconds(50));
+                }
+            } catch (const std::exception&) {
+                ++failed_runs;  // a step that found no generation to go on from, for instance
+            }
+            done = true;
+            toggler.join();
+            if (ga.generation_step < ga.generation_max) ++unfinished_runs;
+            for (const auto& X : ga.last_generation.chromosomes)
+                if (X.genes.size() != 1) ++placeholders;
+        }
+    };
+    std::vector<std::thread> drivers;
+    for (int owner = 0; owner < kSolvers; ++owner) drivers.emplace_back(run_solver, owner);
+    for (auto& driver : drivers) driver.join();
+    EXPECT_EQ(placeholders.load(), 0);
+    EXPECT_EQ(unfinished_runs.load(), 0);
+    EXPECT_EQ(failed_runs.load(), 0);
 }
 
 }  // namespace

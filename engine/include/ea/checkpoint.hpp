@@ -68,7 +68,12 @@ struct CheckpointState {
     Matrix extreme_objectives;
     std::vector<double> scalarized_objectives_min;
     unsigned int reference_vector_divisions = 0;
+    // The divisions the engine chose itself and the reduced-objective count it chose them for
+    // (0: the setting holds the user's value), and the divisions the directions were built with.
+    unsigned int chosen_divisions = 0;
+    unsigned int divisions_chosen_for = 0;
     Matrix reference_vectors;
+    unsigned int reference_vectors_divisions = 0;
     std::vector<GenerationType_SO_abstract<GeneType, MiddleCostType>> generations_so_abs;
     GenerationType<GeneType, MiddleCostType> last_generation;
 };
@@ -210,7 +215,10 @@ std::string checkpoint_text(const CheckpointState<GeneType, MiddleCostType>& s,
     w.matrix("extreme_objectives", s.extreme_objectives);
     w.field("scalarized_objectives_min", s.scalarized_objectives_min);
     w.field("reference_vector_divisions", s.reference_vector_divisions);
+    w.field("chosen_divisions", s.chosen_divisions);
+    w.field("divisions_chosen_for", s.divisions_chosen_for);
     w.matrix("reference_vectors", s.reference_vectors);
+    w.field("reference_vectors_divisions", s.reference_vectors_divisions);
     w.field("generations_so_abs", s.generations_so_abs.size());
     for (std::size_t i = 0; i < s.generations_so_abs.size(); ++i)
         w.field("summary", i, s.generations_so_abs[i].best_total_cost, s.generations_so_abs[i].average_cost);
@@ -624,7 +632,10 @@ CheckpointState<GeneType, MiddleCostType> parse_fields(CheckpointReader& r,
     s.extreme_objectives = r.matrix("extreme_objectives");
     s.scalarized_objectives_min = r.single<std::vector<double>>("scalarized_objectives_min");
     s.reference_vector_divisions = r.single<unsigned int>("reference_vector_divisions");
+    s.chosen_divisions = r.single<unsigned int>("chosen_divisions");
+    s.divisions_chosen_for = r.single<unsigned int>("divisions_chosen_for");
     s.reference_vectors = r.matrix("reference_vectors");
+    s.reference_vectors_divisions = r.single<unsigned int>("reference_vectors_divisions");
     const std::size_t summaries = r.count("generations_so_abs");
     GenerationType<GeneType, MiddleCostType> summary;
     for (std::size_t i = 0; i < summaries; ++i) {

@@ -162,8 +162,13 @@ private:
 };
 
 // A stage is always run with at least one slot, even if N_threads was changed to 0 or
-// below in the middle of a run.
-inline int slot_count_of(int N_threads) noexcept { return N_threads > 0 ? N_threads : 1; }
+// below in the middle of a run, and with no more slots than it has places to fill: each slot
+// costs a flag, a counter and a thread handle, and N_threads has no upper bound (the largest
+// int would ask for gigabytes).
+inline int slot_count_of(int N_threads, unsigned int N_add) noexcept {
+    const long long places = N_add > 0 ? static_cast<long long>(N_add) : 1;
+    return static_cast<int>(std::min<long long>(N_threads > 0 ? N_threads : 1, places));
+}
 
 }  // namespace distribution_detail
 
@@ -183,7 +188,7 @@ void run_sequentially(Action&& action, unsigned int N_add, unsigned int& total_a
 template <class Action, class Idle>
 void run_in_static_chunks(Action&& action, int offset, unsigned int N_add, int N_threads,
                           unsigned int& total_attempts, Idle&& idle) {
-    const int slot_count = distribution_detail::slot_count_of(N_threads);
+    const int slot_count = distribution_detail::slot_count_of(N_threads, N_add);
     distribution_detail::WorkerSlots<std::remove_reference_t<Action>> slots(action, slot_count);
     try {
         // Signed 64-bit: an empty stage has its last place at offset - 1, which unsigned
@@ -211,7 +216,7 @@ template <class Action, class Idle, class StopRequested>
 void run_one_task_per_place(Action&& action, int offset, unsigned int N_add, int N_threads,
                             unsigned int& total_attempts, Idle&& idle, StopRequested&& stop_requested) {
     distribution_detail::WorkerSlots<std::remove_reference_t<Action>> slots(
-        action, distribution_detail::slot_count_of(N_threads));
+        action, distribution_detail::slot_count_of(N_threads, N_add));
     try {
         unsigned int x_index = 0;
         while (x_index < N_add && !stop_requested()) {

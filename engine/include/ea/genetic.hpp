@@ -28,6 +28,7 @@
 #include "records.hpp"
 #include "reference_directions.hpp"
 #include "single_objective.hpp"
+#include "step_stop.hpp"
 
 namespace EA {
 
@@ -51,6 +52,13 @@ private:
     std::vector<double> scalarized_objectives_min;
     Matrix reference_vectors;
     unsigned int N_robj = 0;
+    // What the step in progress (or the last one) made of the stop request.
+    StepStop step_stop;
+    // The divisions the engine chose itself and the reduced-objective count it chose them for
+    // (0: the setting holds the user's value), and the divisions the directions were built with.
+    unsigned int chosen_divisions = 0;
+    unsigned int divisions_chosen_for = 0;
+    unsigned int reference_vectors_divisions = 0;
 
 public:
     GA_MODE problem_mode = GA_MODE::SOGA;
@@ -76,6 +84,9 @@ public:
     long idle_delay_us = 1000;
     bool use_quick_sort = true;
     std::vector<GeneType> user_initial_solutions;
+    // Tries allowed for one place of a generation before the stage gives up with an error; a
+    // try in the breeding that draws the same parent twice counts. 0: no limit.
+    unsigned int tries_per_place_max = 0;
     // When above 0, solve_next_generation saves a checkpoint to checkpoint_path after every
     // checkpoint_every-th generation (needs write_member and read_member).
     int checkpoint_every = 0;
@@ -117,8 +128,9 @@ public:
     }
 
     StopReason solve() {
-        StopReason stop = StopReason::Undefined;
         solve_init();
+        // A stopped generation 0 is no start to go on from, whatever the flag says by now.
+        StopReason stop = step_stop.stopped() ? StopReason::UserRequest : StopReason::Undefined;
         while (stop == StopReason::Undefined) stop = solve_next_generation();
         show_stop_reason(stop);
         return stop;
@@ -131,17 +143,24 @@ public:
         generation_step = -1;
         if (verbose) print_start_banner();
 
+        const StepScope step(step_stop);
         Chronometer timer;
         timer.tic();
         thisGenerationType generation0;
         init_population(generation0);
         generation_step = 0;
         finalize_objectives(generation0);
-        if (!is_single_objective()) {
+        if (!is_single_objective() && !stop_seen()) {
             calculate_N_robj(generation0);
-            if (reference_vector_divisions == 0) choose_reference_vector_divisions();
+            settle_reference_vector_divisions();
         }
         rank_population(generation0);
+        if (step_stop.seen_before_commit(user_request_stop)) {
+            // No whole generation yet: the run has nothing to go on from.
+            generation_step = -1;
+            last_generation = thisGenerationType{};
+            return;
+        }
         finalize_generation(generation0);
         if (!is_single_objective()) {
             update_ideal_objectives(generation0, true);
@@ -156,6 +175,7 @@ public:
     StopReason solve_next_generation() {
         Chronometer timer;
         timer.tic();
+        const StepScope step(step_stop);
         ++generation_step;
         thisGenerationType new_generation;
         transfer(new_generation);
@@ -164,6 +184,11 @@ public:
         rank_population(new_generation);
         thisGenerationType selected_generation;
         select_population(new_generation, selected_generation);
+        if (step_stop.stopped()) {
+            // The step is dropped: everything stays as the last whole generation left it.
+            --generation_step;
+            return StopReason::UserRequest;
+        }
         new_generation = std::move(selected_generation);
         rank_population(new_generation);
         finalize_generation(new_generation);
@@ -243,6 +268,10 @@ protected:
 
     double random01() { return locked_uniform01(rng, unif_dist); }
 
+    // The stop request as the step in progress sees it: once seen during the step's production,
+    // it stays seen; once the selection has started, it is not seen at all (see step_stop.hpp).
+    bool stop_seen() { return step_stop.seen(user_request_stop); }
+
     bool is_single_objective() {
         switch (problem_mode) {
             case GA_MODE::SOGA:
@@ -306,7 +335,7 @@ protected:
     // ---- stages of the generation loop -----------------------------------------------------
 
     void rank_population(thisGenerationType& gen) {
-        if (user_request_stop) return;
+        if (stop_seen()) return;
         if (is_single_objective())
             rank_population_SO(gen);
         else
@@ -314,7 +343,8 @@ protected:
     }
 
     void select_population(const thisGenerationType& g, thisGenerationType& g2) {
-        if (user_request_stop) return;
+        // The commit point of a step: from here on it is finished whole.
+        if (step_stop.seen_before_commit(user_request_stop)) return;
         if (is_single_objective())
             select_population_SO(g, g2);
         else
@@ -322,7 +352,7 @@ protected:
     }
 
     void transfer(thisGenerationType& new_generation) {
-        if (user_request_stop) return;
+        if (stop_seen()) return;
         auto& carried = new_generation.chromosomes;
         if (!is_interactive()) {
             carried.insert(carried.end(), last_generation.chromosomes.begin(), last_generation.chromosomes.end());
@@ -330,7 +360,10 @@ protected:
         }
         // More elites than ranked members would read past the ranking; the breeding step
         // would reject this elite_count a moment later with the same message.
-        if (elite_count > 0) require_ranked_last_generation("transfer", last_generation.sorted_indices.size());
+        if (elite_count > 0) {
+            require_members_in_last_generation("transfer");
+            require_ranked_last_generation("transfer", last_generation.sorted_indices.size());
+        }
         if (elite_count > 0 && std::size_t(elite_count) > last_generation.chromosomes.size())
             throw std::runtime_error("In IGA mode, elite fraction + crossover fraction must be equal to 1.0 !");
         for (int i = 0; i < elite_count; ++i)
@@ -338,7 +371,7 @@ protected:
     }
 
     void finalize_objectives(thisGenerationType& g) {
-        if (user_request_stop) return;
+        if (stop_seen()) return;
         switch (problem_mode) {
             case GA_MODE::SOGA:
                 for (auto& X : g.chromosomes) X.total_cost = calculate_SO_total_fitness(X);
@@ -364,7 +397,7 @@ protected:
     }
 
     void finalize_generation(thisGenerationType& new_generation) {
-        if (user_request_stop || !is_single_objective()) return;
+        if (stop_seen() || !is_single_objective()) return;
         auto& members = new_generation.chromosomes;
         if (members.empty()) return;
         double best = members[0].total_cost;
@@ -504,13 +537,16 @@ protected:
         const Random01 rnd01 = [this] { return random01(); };
         for (int index = index_from; index <= index_to; ++index) {
             bool accepted = false;
-            // Rejected candidates are retried without limit, but a stop request ends the retries.
+            const int place = place_of(*p_generation0, index);
+            unsigned int tries = 0;
+            // Rejected candidates are retried up to the bound, and a stop request ends the retries.
             do {
+                require_tries_left("init_population", place, tries++);
                 thisChromosomeType X{};
                 init_genes(X.genes, rnd01);
                 accepted = init_population_try(*p_generation0, X, index);
                 ++*attemps;
-            } while (!accepted && !user_request_stop);
+            } while (!accepted && !stop_seen());
         }
         active_thread.store(false);
     }
@@ -518,11 +554,14 @@ protected:
     // ---- reproduction ----------------------------------------------------------------------
 
     void crossover_and_mutation(thisGenerationType& new_generation) {
-        if (user_request_stop) return;
+        if (stop_seen()) return;
         // Written as negated ranges so that a NaN fraction or rate fails too.
         if (!(crossover_fraction > 0.0 && crossover_fraction <= 1.0))
             throw std::runtime_error("Wrong crossover fractoin");
         if (!(mutation_rate >= 0.0 && mutation_rate <= 1.0)) throw std::runtime_error("Wrong mutation rate");
+        // Also at step 0 (a step after a stopped generation 0, or without solve_init): the
+        // step would otherwise go on to select from, and report, a generation of nobody.
+        require_members_in_last_generation("crossover_and_mutation");
         if (generation_step <= 0) return;
         const auto N_add = static_cast<unsigned int>(std::round(crossover_fraction * population));
         unsigned int total_attempts = 0;
@@ -541,11 +580,20 @@ protected:
         for (int index = x_index_begin; index <= x_index_end; ++index) {
             if (verbose) std::cout << "Action: crossover\n";
             bool successful = false;
+            const int place = place_of(*p_new_generation, index);
+            unsigned int tries = 0;
+            unsigned int same_parent_draws = 0;
             do {
+                // A draw of the same parent twice counts as a try: it evaluates nothing, but a
+                // selection table that gives one member every chance would redraw for ever.
+                require_tries_left("crossover_and_mutation", place, tries++, &same_parent_draws);
                 thisChromosomeType X{};
                 const int pidx_c1 = select_parent(last_generation);
                 const int pidx_c2 = select_parent(last_generation);
-                if (pidx_c1 == pidx_c2) continue;
+                if (pidx_c1 == pidx_c2) {
+                    ++same_parent_draws;
+                    continue;
+                }
                 if (verbose) std::cout << "Crossover of chromosomes " << pidx_c1 << "," << pidx_c2 << "\n";
                 // Nobody writes last_generation during the stage, so the parents' genes are
                 // handed over in place instead of as private copies.
@@ -558,7 +606,7 @@ protected:
                 }
                 successful = init_population_try(*p_new_generation, X, index);
                 if (!successful) ++*attemps;
-            } while (!successful && !user_request_stop);
+            } while (!successful && !stop_seen());
         }
         active_thread.store(false);
     }
@@ -568,7 +616,7 @@ protected:
     template <RangeAction action_function>
     void sequential_action(thisGenerationType& generation, unsigned int N_add, unsigned int& total_attempts) {
         EA::run_sequentially(bind_range_action<action_function>(generation), N_add, total_attempts,
-                             [this] { return user_request_stop.load(); });
+                             [this] { return stop_seen(); });
     }
 
     template <RangeAction action_function>
@@ -582,7 +630,7 @@ protected:
     void dynamic_thread_action(thisGenerationType& generation, unsigned int N_add, unsigned int& total_attempts) {
         const int offset = append_placeholders(generation, N_add);
         EA::run_one_task_per_place(bind_range_action<action_function>(generation), offset, N_add, N_threads,
-                                   total_attempts, [this] { idle(); }, [this] { return user_request_stop.load(); });
+                                   total_attempts, [this] { idle(); }, [this] { return stop_seen(); });
     }
 
     void idle() { EA::idle_wait(custom_refresh, idle_delay_us); }
@@ -611,7 +659,7 @@ protected:
     }
 
     void update_ideal_objectives(const thisGenerationType& g, bool reset) {
-        if (user_request_stop) return;
+        if (stop_seen()) return;
         if (is_single_objective()) throw std::runtime_error("Wrong code A0812473247.");
         if (reset) {
             if (g.chromosomes.empty()) throw std::runtime_error("Code should not reach here. A87946516564");
@@ -664,7 +712,7 @@ protected:
             return;
         }
         require_enough_members_to_select(N_chromosomes);
-        if (reference_vectors.empty()) build_reference_vectors();
+        if (!reference_vectors_fit()) build_reference_vectors();
 
         std::vector<unsigned int> associated_ref_vector;
         std::vector<double> distance_ref_vector;
@@ -714,11 +762,17 @@ private:
         std::cout << "\n";
     }
 
-    // A finished generation is summarised and reported unless a stop was requested during it.
+    // A whole generation is summarised and reported. A report that throws takes the summary
+    // back with it: the generation never becomes last_generation, and the summaries must keep
+    // describing the generations that did.
     void record_generation(const thisGenerationType& generation) {
-        if (user_request_stop) return;
         generations_so_abs.push_back(thisGenSOAbs(generation));
-        report_generation(generation);
+        try {
+            report_generation(generation);
+        } catch (...) {
+            generations_so_abs.pop_back();
+            throw;
+        }
     }
 
     // Only a whole generation (ranked; a step cut by a stop request may leave another) is saved.
@@ -754,7 +808,10 @@ private:
         s.extreme_objectives = extreme_objectives;
         s.scalarized_objectives_min = scalarized_objectives_min;
         s.reference_vector_divisions = reference_vector_divisions;
+        s.chosen_divisions = chosen_divisions;
+        s.divisions_chosen_for = divisions_chosen_for;
         s.reference_vectors = reference_vectors;
+        s.reference_vectors_divisions = reference_vectors_divisions;
         s.generations_so_abs = generations_so_abs;
         s.last_generation = last_generation;
         return s;
@@ -774,7 +831,10 @@ private:
         extreme_objectives = std::move(s.extreme_objectives);
         scalarized_objectives_min = std::move(s.scalarized_objectives_min);
         reference_vector_divisions = s.reference_vector_divisions;
+        chosen_divisions = s.chosen_divisions;
+        divisions_chosen_for = s.divisions_chosen_for;
         reference_vectors = std::move(s.reference_vectors);
+        reference_vectors_divisions = s.reference_vectors_divisions;
         generations_so_abs = std::move(s.generations_so_abs);
         last_generation = std::move(s.last_generation);
     }
@@ -808,31 +868,54 @@ private:
                       << banner() << "\n";
     }
 
+    // Divisions of the user's are kept. Divisions the engine chose for another number of reduced
+    // objectives are chosen again: reused, 39 divisions chosen for 2 objectives and 40 members
+    // would ask 10 objectives for C(48, 9) directions. (A value the user sets equal to the
+    // engine's last choice is taken for the engine's.)
+    void settle_reference_vector_divisions() {
+        const bool chosen_by_engine = divisions_chosen_for != 0 && reference_vector_divisions == chosen_divisions;
+        if (reference_vector_divisions != 0 && !(chosen_by_engine && divisions_chosen_for != N_robj)) return;
+        choose_reference_vector_divisions();
+        chosen_divisions = reference_vector_divisions;
+        divisions_chosen_for = N_robj;
+    }
+
+    // Directions built in an earlier run for another number of reduced objectives, or other
+    // divisions, would niche in the wrong space; they are built again.
+    bool reference_vectors_fit() const {
+        return !reference_vectors.empty() && reference_vectors.get_n_cols() == N_robj &&
+               reference_vectors_divisions == reference_vector_divisions;
+    }
+
     static auto cost_of(const thisGenerationType& gen) {
         return [&gen](int member) { return gen.chromosomes[member].total_cost; };
     }
 
-    // A generation that a stop request cut short has members but no ranking, whatever the
-    // settings say; carrying it over or breeding from it would read past the ranking list that
-    // the stage uses (ranked_entries long).
+    // A generation that was never ranked (put together by the caller, or by none of the
+    // engine's steps) has members but no ranking list; carrying it over or breeding from it
+    // would read past the list that the stage uses (ranked_entries long).
     void require_ranked_last_generation(const char* stage, std::size_t ranked_entries) {
         if (ranked_entries != last_generation.chromosomes.size())
             throw std::runtime_error(std::string(stage) +
-                                     ": the previous generation was never ranked (was solve_init skipped, or a stop "
-                                     "requested?); call solve_init before solve_next_generation");
+                                     ": the previous generation was never ranked (was it put together without "
+                                     "solve_init?); call solve_init before solve_next_generation");
+    }
+
+    // A stop during generation 0 leaves no generation to go on from; neither does a loop that
+    // calls solve_next_generation without solve_init.
+    void require_members_in_last_generation(const char* stage) {
+        if (last_generation.chromosomes.empty())
+            throw std::runtime_error(std::string(stage) +
+                                     ": the previous generation has no members (a stop during generation 0 "
+                                     "leaves it empty, and solve_init fills the first one); call solve_init to "
+                                     "start a new run");
     }
 
     // The previous generation is carried over and bred from, so it must be a finished one,
-    // also when no child is bred: a stop request leaves it empty (a stopped step) or unranked,
-    // and a stopped generation 0 may hold placeholders that were never evaluated, which would
-    // otherwise be carried over as members. Breeding needs two different parents drawable
-    // from a roulette table that matches the members.
+    // also when no child is bred. Breeding needs two different parents drawable from a
+    // roulette table that matches the members.
     void require_parent_pool(unsigned int N_add) {
         const std::size_t members = last_generation.chromosomes.size();
-        if (members == 0)
-            throw std::runtime_error(
-                "crossover_and_mutation: the previous generation has no members (a stop request during its "
-                "step leaves it empty, and solve_init fills the first one); call solve_init to start a new run");
         if (N_add > 0 && members < 2)
             throw std::runtime_error("crossover_and_mutation: the previous generation holds " +
                                      std::to_string(members) +
@@ -856,6 +939,29 @@ private:
         return [this, &generation](int first, int last, unsigned int* attempts, std::atomic<bool>& busy) {
             (this->*action_function)(&generation, first, last, attempts, busy);
         };
+    }
+
+    // The index in the generation of the candidate that a range action makes for `index`
+    // (-1: the one appended next).
+    static int place_of(const thisGenerationType& generation, int index) {
+        return index >= 0 ? index : static_cast<int>(generation.chromosomes.size());
+    }
+
+    // Ends a stage that has used tries_per_place_max tries for a place without an accepted
+    // candidate. The breeding says how many of its tries drew the same parent twice.
+    void require_tries_left(const char* stage, int place, unsigned int tries_made,
+                            const unsigned int* same_parent_draws = nullptr) {
+        if (tries_per_place_max == 0 || tries_made < tries_per_place_max) return;
+        const std::string evaluator = is_interactive() ? "eval_solution_IGA" : "eval_solution";
+        std::string counts = "tries_per_place_max";
+        if (same_parent_draws != nullptr)
+            counts += "; " + std::to_string(tries_made - *same_parent_draws) + " rejected by " + evaluator + ", " +
+                      std::to_string(*same_parent_draws) + " drew the same parent twice";
+        throw std::runtime_error(std::string(stage) + ": no candidate for place " + std::to_string(place) +
+                                 " was accepted in " + std::to_string(tries_made) + " tries (" + counts +
+                                 "); loosen " + evaluator +
+                                 ", or accept such candidates and give them a penalty cost instead of "
+                                 "rejecting them, or raise tries_per_place_max");
     }
 
     // Value-initialised candidates for the workers to overwrite; returns where they start.
@@ -928,6 +1034,7 @@ private:
                                      std::to_string(std::numeric_limits<int>::max()));
         const auto obj_dept = static_cast<int>(N_robj);
         reference_vectors = generate_referenceVectors(obj_dept, static_cast<int>(reference_vector_divisions));
+        reference_vectors_divisions = reference_vector_divisions;
     }
 };
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <iostream>
 #include <limits>
@@ -74,11 +75,15 @@ public:
         }
     }
 
-    double& operator()(unsigned int row, unsigned int col) { return data[row * n_cols + col]; }
-    double operator()(unsigned int row, unsigned int col) const { return data[row * n_cols + col]; }
+    // Where an element lies in the storage. Computed in size_t like the storage's size: in
+    // unsigned int, row * n_cols wraps silently once the matrix has 2^32 elements.
+    std::size_t flat_index(unsigned int row, unsigned int col) const { return std::size_t(row) * n_cols + col; }
+
+    double& operator()(unsigned int row, unsigned int col) { return data[flat_index(row, col)]; }
+    double operator()(unsigned int row, unsigned int col) const { return data[flat_index(row, col)]; }
 
     // Flat access to one row, for loops that walk a row without copying it.
-    const double* row_begin(unsigned int row) const { return data.data() + std::size_t(row) * n_cols; }
+    const double* row_begin(unsigned int row) const { return data.data() + flat_index(row, 0); }
 
     void print(std::ostream& out = std::cout) const {
         for (unsigned int r = 0; r < n_rows; ++r) {
