@@ -66,6 +66,8 @@ inline void put_token(std::ostream& out, const std::string& token) {
     out.put(' ');
 }
 
+inline bool is_space(int c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
+
 // The next whitespace-delimited token; an empty string at the end of the input. Read by hand so
 // that neither the stream's locale nor its flags (skipws, width) change what is read.
 inline std::string get_token(std::istream& in) {
@@ -74,9 +76,8 @@ inline std::string get_token(std::istream& in) {
     if (!ok) return token;
     auto* buffer = in.rdbuf();
     auto c = buffer->sgetc();
-    while (c != std::char_traits<char>::eof() && std::isspace(static_cast<char>(c), std::locale::classic()))
-        c = buffer->snextc();
-    while (c != std::char_traits<char>::eof() && !std::isspace(static_cast<char>(c), std::locale::classic())) {
+    while (c != std::char_traits<char>::eof() && is_space(c)) c = buffer->snextc();
+    while (c != std::char_traits<char>::eof() && !is_space(c)) {
         token.push_back(static_cast<char>(c));
         c = buffer->snextc();
     }
