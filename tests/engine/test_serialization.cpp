@@ -16,6 +16,27 @@
 #include <utility>
 #include <vector>
 
+namespace user_types {
+
+// A type of the user's own, with write and read beside it: containers of it find them.
+struct Point {
+    double x = 0.0;
+    int label = 0;
+    bool operator==(const Point& o) const { return x == o.x && label == o.label; }
+};
+
+void write(std::ostream& out, const Point& p) {
+    EA::serial::write(out, p.x);
+    EA::serial::write(out, p.label);
+}
+
+void read(std::istream& in, Point& p) {
+    EA::serial::read(in, p.x);
+    EA::serial::read(in, p.label);
+}
+
+}  // namespace user_types
+
 namespace {
 
 template <typename T>
@@ -161,6 +182,12 @@ TEST(Serialization, ContainersNest) {
     const std::vector<bool> bits = {true, false, true};
     EXPECT_EQ(round_trip(bits), bits);
     EXPECT_EQ(written(std::vector<double>{1.0, 2.0}), "2 0x1p+0 0x1p+1 ");
+}
+
+TEST(Serialization, ContainersOfAUserTypeUseItsOwnWriteAndRead) {
+    const std::vector<std::pair<user_types::Point, std::string>> points = {{{0.5, 1}, "a"}, {{-2.0, 7}, ""}};
+    EXPECT_EQ(written(points), "2 0x1p-1 1 1:a -0x1p+1 7 0: ");
+    EXPECT_EQ(round_trip(points), points);
 }
 
 TEST(Serialization, ValuesWrittenInTurnAreReadInTurn) {
