@@ -780,10 +780,14 @@ public:
             EA::serial::read(in, c.evaluated);
         };
         s.solve_init();
+        check_last_generation("after solve_init");
+        // A stop before the first whole generation: nothing to save or go on from.
+        if (s.last_generation.chromosomes.empty()) return;
         EA::StopReason stop = EA::StopReason::Undefined;
         for (unsigned step = 0; step < plan.resumes && stop == EA::StopReason::Undefined; ++step)
             stop = s.solve_next_generation();
-        if (stop == EA::StopReason::Undefined && !s.user_request_stop && !stop_requested_by_us && !meddled()) {
+        // A stopped step is dropped whole, so what is left is always a whole generation to save.
+        if (!meddled()) {
             const std::string path = (std::filesystem::temp_directory_path() /
                                       ("ea_fuzz_checkpoint_" + std::to_string(::getpid())))
                                          .string();
@@ -804,6 +808,7 @@ public:
         }
         for (int step = 0; step < 30 && stop == EA::StopReason::Undefined; ++step) stop = s.solve_next_generation();
         check(stop != EA::StopReason::Undefined, "the checkpointed run did not stop within 30 steps");
+        check_stop(stop);
         check_last_generation("after the checkpointed run");
     }
 
