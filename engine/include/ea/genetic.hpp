@@ -775,12 +775,9 @@ private:
         }
     }
 
-    // Only a whole generation (ranked; a step cut by a stop request may leave another) is saved.
+    // Called after a step that finished its generation (a stopped step returns before).
     void save_checkpoint_if_due() {
         if (checkpoint_every <= 0 || generation_step <= 0 || generation_step % checkpoint_every != 0) return;
-        if (last_generation.chromosomes.empty() ||
-            last_generation.selection_chance_cumulative.size() != last_generation.chromosomes.size())
-            return;
         if (checkpoint_path.empty())
             throw std::runtime_error("checkpoint_every is " + std::to_string(checkpoint_every) +
                                      " but checkpoint_path is empty; set checkpoint_path to the file to write");
