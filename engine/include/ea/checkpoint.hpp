@@ -1,7 +1,6 @@
 #ifndef EA_CHECKPOINT_HPP
 #define EA_CHECKPOINT_HPP
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -25,7 +24,6 @@
 
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #define EA_CHECKPOINT_POSIX 1
 #endif
