@@ -24,16 +24,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <limits>
 #include <stdexcept>
+#include <sstream>
 #include <streambuf>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include <unistd.h>
+
 #include <ea/genetic.hpp>
+#include <ea/serialization.hpp>
 
 namespace {
 
@@ -125,7 +131,7 @@ enum class Spoil : int { None, NaNEvery, InfEvery, MinusInfEvery, AllNaN, Consta
 
 enum class ReductionKind : int { Empty, Identity, FirstTwo, AlwaysEmpty, ShorterFromK, ShorterOnceAtK, Sum, Count };
 
-enum class Driver : int { Solve, StepwiseWithResume, SolveTwice, Count };
+enum class Driver : int { Solve, StepwiseWithResume, SolveTwice, CheckpointMidRun, Count };
 
 // What check_settings sees: all slots right, or one required slot left empty, or one
 // forbidden slot set.
@@ -739,6 +745,10 @@ public:
                 check(ever_stopped, "the stepwise run did not stop within 30 steps");
                 return;
             }
+            case Driver::CheckpointMidRun: {
+                checkpoint_mid_run(s);
+                return;
+            }
             case Driver::SolveTwice: {
                 check_stop(s.solve());
                 check_last_generation("after the first solve");
@@ -753,6 +763,53 @@ public:
                 return;
             }
         }
+    }
+
+    // A few steps, then a checkpoint of the whole generation, loaded back into the same solver:
+    // whatever state a run reaches (NaN and infinite costs, odd fronts) must be written, read
+    // and accepted again without a change, and the run must go on from it to its stop.
+    void checkpoint_mid_run(Solver& s) {
+        s.write_member = [](std::ostream& out, const Genes& genes, const Cost& c) {
+            EA::serial::write(out, genes);
+            EA::serial::write(out, c.value);
+            EA::serial::write(out, c.evaluated);
+        };
+        s.read_member = [](std::istream& in, Genes& genes, Cost& c) {
+            EA::serial::read(in, genes);
+            EA::serial::read(in, c.value);
+            EA::serial::read(in, c.evaluated);
+        };
+        s.solve_init();
+        check_last_generation("after solve_init");
+        // A stop before the first whole generation: nothing to save or go on from.
+        if (s.last_generation.chromosomes.empty()) return;
+        EA::StopReason stop = EA::StopReason::Undefined;
+        for (unsigned step = 0; step < plan.resumes && stop == EA::StopReason::Undefined; ++step)
+            stop = s.solve_next_generation();
+        // A stopped step is dropped whole, so what is left is always a whole generation to save.
+        if (!meddled()) {
+            const std::string path = (std::filesystem::temp_directory_path() /
+                                      ("ea_fuzz_checkpoint_" + std::to_string(::getpid())))
+                                         .string();
+            const auto saved_text = [&path] {
+                std::ifstream file(path, std::ios::binary);
+                std::ostringstream text;
+                text << file.rdbuf();
+                return text.str();
+            };
+            s.save_checkpoint(path);
+            const std::string first = saved_text();
+            s.load_checkpoint(path);
+            s.save_checkpoint(path);
+            const std::string second = saved_text();
+            std::filesystem::remove(path);
+            check(first == second, "a checkpoint loaded back and saved again differs from the first");
+            if (tracing()) std::fprintf(stderr, "checkpoint of generation %d saved and loaded\n", s.generation_step);
+        }
+        for (int step = 0; step < 30 && stop == EA::StopReason::Undefined; ++step) stop = s.solve_next_generation();
+        check(stop != EA::StopReason::Undefined, "the checkpointed run did not stop within 30 steps");
+        check_stop(stop);
+        check_last_generation("after the checkpointed run");
     }
 
     void check_stop(EA::StopReason stop) {
@@ -835,6 +892,11 @@ public:
             return;
         if (starts("select_population_MO: ") && contains(" survivors requested from a generation of ") && resumed)
             return;
+        // A checkpoint's objective count is checked against the callbacks, which may have changed
+        // their vectors' lengths since the members were evaluated.
+        const bool lengths_change = plan.length_change_at != 0 || plan.reduction == ReductionKind::ShorterFromK ||
+                                    plan.reduction == ReductionKind::ShorterOnceAtK;
+        if (starts("load_checkpoint: ") && contains("but this solver's callbacks give") && lengths_change) return;
         finding("an exception the engine does not document, or a guard that should not fire: " + message);
     }
     // The interactive cost callback removed a member of the generation it was handed.
