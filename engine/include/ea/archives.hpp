@@ -29,6 +29,20 @@
 
 namespace EA {
 
+namespace detail {
+
+// The gap between a point's two neighbours in one objective relative to the objective's range.
+// Infinite objective values make an infinite range; a gap that reaches an infinite value counts
+// as infinite then (infinity / infinity would give NaN, which no comparison could rank), and
+// neighbours of equal value leave no gap.
+inline double normalised_gap(double below, double above, double range) {
+    if (!(above > below)) return 0.0;
+    const double gap = (above - below) / range;
+    return std::isnan(gap) ? std::numeric_limits<double>::infinity() : gap;
+}
+
+}  // namespace detail
+
 // NSGA-II crowding distance of each point among the others: per objective, the members at the
 // two ends get +infinity and the others the gap between their neighbours divided by the
 // objective's range; the distance is the sum over the objectives. An objective whose values are
@@ -49,7 +63,8 @@ inline std::vector<double> crowding_distances(const std::vector<const std::vecto
         distance[order.back()] = std::numeric_limits<double>::infinity();
         if (!(high > low)) continue;
         for (std::size_t i = 1; i + 1 < n; ++i)
-            distance[order[i]] += ((*points[order[i + 1]])[k] - (*points[order[i - 1]])[k]) / (high - low);
+            distance[order[i]] +=
+                detail::normalised_gap((*points[order[i - 1]])[k], (*points[order[i + 1]])[k], high - low);
     }
     return distance;
 }
@@ -58,8 +73,8 @@ inline std::vector<double> crowding_distances(const std::vector<const std::vecto
 // first of equal ones) is removed again and again, the distances being taken afresh among the
 // points left after each removal; in their original order. Removing a point changes only the
 // distances of its neighbours in each objective, so they alone are updated, which gives the
-// same result as taking all distances again (the ends, whose removal changes the ranges, are
-// removed only when every point left is an end, and then everything is taken again).
+// same result as taking all distances again (after removing an end, which changes a range,
+// everything is taken again).
 inline std::vector<std::size_t> thin_by_crowding(const std::vector<const std::vector<double>*>& points,
                                                  std::size_t keep) {
     const std::size_t n = points.size();
@@ -81,7 +96,7 @@ inline std::vector<std::size_t> thin_by_crowding(const std::vector<const std::ve
     const auto share_of = [&](std::size_t i, std::size_t k) {
         if (before[k][i] == none || after[k][i] == none) return inf;
         if (!(range[k] > 0.0)) return 0.0;
-        return (value(after[k][i], k) - value(before[k][i], k)) / range[k];
+        return detail::normalised_gap(value(before[k][i], k), value(after[k][i], k), range[k]);
     };
     const auto distance_of = [&](std::size_t i) {
         double sum = 0.0;
@@ -106,13 +121,19 @@ inline std::vector<std::size_t> thin_by_crowding(const std::vector<const std::ve
         }
         for (std::size_t i : alive_points) distance[i] = distance_of(i);
     };
+    const auto is_end = [&](std::size_t i) {
+        for (std::size_t k = 0; k < M; ++k)
+            if (before[k][i] == none || after[k][i] == none) return true;
+        return false;
+    };
     take_all_again();
     for (std::size_t left = n; left > keep; --left) {
         std::size_t crowded = none;
         for (std::size_t i = 0; i < n; ++i)
             if (alive[i] && (crowded == none || distance[i] < distance[crowded])) crowded = i;
         alive[crowded] = false;
-        if (distance[crowded] == inf) {
+        // An end has no neighbour on one side to link up; its removal changes the range too.
+        if (is_end(crowded)) {
             take_all_again();
             continue;
         }
