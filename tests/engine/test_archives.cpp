@@ -212,6 +212,29 @@ TEST(ParetoArchive, OverCapacityWithInfiniteObjectivesKeepsTheCapacity) {
     EXPECT_EQ(archive.size(), 3u);
 }
 
+// An archive made for a solver in the other kind of mode would stay empty (Pareto archive) or
+// rank the unset total_cost of NSGA_III members (hall of fame): both refuse at the first report.
+TEST(Archives, RefuseASolverOfTheOtherKindOfModeAtTheFirstReport) {
+    const auto message_of = [](TinySolver& ga) {
+        try {
+            ga.solve();
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string("no exception");
+    };
+    TinySolver many;
+    configure_tiny_nsga3(many);
+    many.MO_report_generation = EA::archives::hall_of_fame(many, 2);
+    EXPECT_EQ(message_of(many),
+              "hall_of_fame: the solver is in NSGA_III mode, whose members have no total_cost; use pareto_archive there");
+    TinySolver single;
+    configure_tiny_soga(single);
+    single.SO_report_generation = EA::archives::pareto_archive(single);
+    EXPECT_EQ(message_of(single),
+              "pareto_archive: the solver is not in NSGA_III mode; there are no fronts to keep (use hall_of_fame there)");
+}
+
 bool mutually_non_dominated(const std::vector<std::vector<double>>& points) {
     for (const auto& a : points)
         for (const auto& b : points)

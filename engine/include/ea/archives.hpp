@@ -10,7 +10,8 @@
 //     best.members();  // the five best, best first
 //
 // As the report callbacks, an archive is a handle: its copies (the one in the solver's slot
-// included) share one archive. An archive keeps copies of members, so it outlives the run.
+// included) share one archive. An archive keeps copies of members, so it outlives the run. One
+// made by its factory checks at each report that the solver is in a mode it can serve.
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "pareto.hpp"
+#include "records.hpp"
 
 namespace EA {
 
@@ -187,8 +189,17 @@ public:
         state->same = std::move(same);
     }
 
+    // Fed from the report slot of `ga`, whose mode it checks at each report.
+    HallOfFame(const Solver& ga, std::size_t size, SameGenes same = {}) : HallOfFame(size, std::move(same)) {
+        state->ga = &ga;
+    }
+
     template <class Third>
     void operator()(int, const Generation& g, const Third&) {
+        // NSGA_III leaves total_cost unset: a hall fed from it would rank indeterminate values.
+        if (state->ga && state->ga->problem_mode == GA_MODE::NSGA_III)
+            throw std::runtime_error(
+                "hall_of_fame: the solver is in NSGA_III mode, whose members have no total_cost; use pareto_archive there");
         update(g);
     }
 
@@ -228,6 +239,7 @@ private:
         std::size_t capacity = 1;
         SameGenes same;
         std::vector<Member> members;
+        const Solver* ga = nullptr;
     };
 
     bool same_genes(const Genes& a, const Genes& b) const {
@@ -259,8 +271,15 @@ public:
         state->capacity = capacity;
     }
 
+    // Fed from the report slot of `ga`, whose mode it checks at each report.
+    ParetoArchive(const Solver& ga, std::size_t capacity) : ParetoArchive(capacity) { state->ga = &ga; }
+
     template <class Third>
     void operator()(int, const Generation& g, const Third&) {
+        // The single-objective modes have no fronts: the archive would stay empty without a word.
+        if (state->ga && state->ga->problem_mode != GA_MODE::NSGA_III)
+            throw std::runtime_error(
+                "pareto_archive: the solver is not in NSGA_III mode; there are no fronts to keep (use hall_of_fame there)");
         update(g);
     }
 
@@ -289,6 +308,7 @@ private:
     struct State {
         std::size_t capacity = 0;
         std::vector<Member> members;
+        const Solver* ga = nullptr;
     };
 
     bool add(const Member& X) {
@@ -322,14 +342,14 @@ private:
 };
 
 template <class Solver>
-HallOfFame<Solver> hall_of_fame(const Solver&, std::size_t size = 1,
+HallOfFame<Solver> hall_of_fame(const Solver& ga, std::size_t size = 1,
                                 typename HallOfFame<Solver>::SameGenes same = {}) {
-    return HallOfFame<Solver>(size, std::move(same));
+    return HallOfFame<Solver>(ga, size, std::move(same));
 }
 
 template <class Solver>
-ParetoArchive<Solver> pareto_archive(const Solver&, std::size_t capacity = 0) {
-    return ParetoArchive<Solver>(capacity);
+ParetoArchive<Solver> pareto_archive(const Solver& ga, std::size_t capacity = 0) {
+    return ParetoArchive<Solver>(ga, capacity);
 }
 
 }  // namespace archives
