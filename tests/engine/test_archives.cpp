@@ -226,13 +226,13 @@ TEST(Archives, RefuseASolverOfTheOtherKindOfModeAtTheFirstReport) {
     TinySolver many;
     configure_tiny_nsga3(many);
     many.MO_report_generation = EA::archives::hall_of_fame(many, 2);
-    EXPECT_EQ(message_of(many),
-              "hall_of_fame: the solver is in NSGA_III mode, whose members have no total_cost; use pareto_archive there");
+    EXPECT_EQ(message_of(many), "hall_of_fame: the solver is in NSGA_III mode, whose members have no total_cost; "
+                                "use pareto_archive there");
     TinySolver single;
     configure_tiny_soga(single);
     single.SO_report_generation = EA::archives::pareto_archive(single);
-    EXPECT_EQ(message_of(single),
-              "pareto_archive: the solver is not in NSGA_III mode; there are no fronts to keep (use hall_of_fame there)");
+    EXPECT_EQ(message_of(single), "pareto_archive: the solver is not in NSGA_III mode; there are no fronts to keep "
+                                  "(use hall_of_fame there)");
 }
 
 bool mutually_non_dominated(const std::vector<std::vector<double>>& points) {

@@ -198,8 +198,8 @@ public:
     void operator()(int, const Generation& g, const Third&) {
         // NSGA_III leaves total_cost unset: a hall fed from it would rank indeterminate values.
         if (state->ga && state->ga->problem_mode == GA_MODE::NSGA_III)
-            throw std::runtime_error(
-                "hall_of_fame: the solver is in NSGA_III mode, whose members have no total_cost; use pareto_archive there");
+            throw std::runtime_error("hall_of_fame: the solver is in NSGA_III mode, whose members have no "
+                                     "total_cost; use pareto_archive there");
         update(g);
     }
 
@@ -278,8 +278,8 @@ public:
     void operator()(int, const Generation& g, const Third&) {
         // The single-objective modes have no fronts: the archive would stay empty without a word.
         if (state->ga && state->ga->problem_mode != GA_MODE::NSGA_III)
-            throw std::runtime_error(
-                "pareto_archive: the solver is not in NSGA_III mode; there are no fronts to keep (use hall_of_fame there)");
+            throw std::runtime_error("pareto_archive: the solver is not in NSGA_III mode; there are no fronts "
+                                     "to keep (use hall_of_fame there)");
         update(g);
     }
 
