@@ -139,7 +139,7 @@ def front_points(arguments):
         wanted = arguments.generation if arguments.generation is not None else max(generations)
         table = [row for row, g in zip(table, generations) if g == wanted]
         if not table:
-            raise UsageError(f"{arguments.csv} holds no front of generation {wanted}")
+            raise UsageError(f"{arguments.csv} holds no front of generation {wanted:g}")
         label = f"first front, generation {int(wanted)}"
     else:
         if arguments.generation is not None:

@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "tiny_problem.hpp"
@@ -66,6 +67,19 @@ TEST(ThinByCrowding, LeavesWhatRemovingTheMostCrowdedAgainAndAgainLeaves) {
         for (const auto& p : points) pointers.push_back(&p);
         ASSERT_EQ(EA::thin_by_crowding(pointers, keep), thin_naively(points, keep)) << "trial " << trial;
     }
+}
+
+// Infinite objective values (a penalty for a broken constraint, say) make infinite ranges. The
+// distances must still rank (no NaN), and thinning must neither run off its neighbour lists nor
+// leave other points than the naive form; (0, 2, 1), an end in f1 beside the infinite f3 of
+// (1, 0, inf), once made the first point's distance NaN and the thinning write past its lists.
+TEST(ThinByCrowding, RanksAndThinsPointsWithInfiniteObjectives) {
+    const std::vector<std::vector<double>> points = {{0, 2, 1}, {1, 0, inf}, {2, 1, 0}, {0.5, 1.5, 0.5}};
+    for (double d : crowding_of(points)) EXPECT_FALSE(std::isnan(d));
+    std::vector<const std::vector<double>*> pointers;
+    for (const auto& p : points) pointers.push_back(&p);
+    for (std::size_t keep = 0; keep <= points.size(); ++keep)
+        EXPECT_EQ(EA::thin_by_crowding(pointers, keep), thin_naively(points, keep)) << "keep " << keep;
 }
 
 TinyGeneration so_generation(const std::vector<std::pair<double, double>>& genes_and_costs) {
@@ -190,6 +204,35 @@ TEST(ParetoArchive, OverCapacityDropsTheMostCrowded) {
     // (1.2, 2.8) comes in, and (1.1, 2.9) is now the most crowded (0.6 against 1.45).
     EXPECT_TRUE(archive.offer(front_generation({{1.2, 2.8}}).chromosomes[0]));
     EXPECT_EQ(objectives_of(archive), (std::vector<std::vector<double>>{{0, 4}, {1.2, 2.8}, {4, 0}}));
+}
+
+TEST(ParetoArchive, OverCapacityWithInfiniteObjectivesKeepsTheCapacity) {
+    EA::archives::ParetoArchive<TinySolver> archive(3);
+    archive.update(front_generation({{0, 2, 1}, {1, 0, inf}, {2, 1, 0}, {0.5, 1.5, 0.5}}));
+    EXPECT_EQ(archive.size(), 3u);
+}
+
+// An archive made for a solver in the other kind of mode would stay empty (Pareto archive) or
+// rank the unset total_cost of NSGA_III members (hall of fame): both refuse at the first report.
+TEST(Archives, RefuseASolverOfTheOtherKindOfModeAtTheFirstReport) {
+    const auto message_of = [](TinySolver& ga) {
+        try {
+            ga.solve();
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string("no exception");
+    };
+    TinySolver many;
+    configure_tiny_nsga3(many);
+    many.MO_report_generation = EA::archives::hall_of_fame(many, 2);
+    EXPECT_EQ(message_of(many), "hall_of_fame: the solver is in NSGA_III mode, whose members have no total_cost; "
+                                "use pareto_archive there");
+    TinySolver single;
+    configure_tiny_soga(single);
+    single.SO_report_generation = EA::archives::pareto_archive(single);
+    EXPECT_EQ(message_of(single), "pareto_archive: the solver is not in NSGA_III mode; there are no fronts to keep "
+                                  "(use hall_of_fame there)");
 }
 
 bool mutually_non_dominated(const std::vector<std::vector<double>>& points) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
@@ -246,6 +247,28 @@ TEST(FrontCsv, OneOffWriteOfAFrontWithoutGeneOrGenerationColumns) {
     std::ostringstream out;
     EA::reports::write_front_csv(out, mo_generation({{0.5, 2.0}, {3.0, 0.25}}, 0.5));
     EXPECT_EQ(lines_of(out.str()), (std::vector<std::string>{"f1,f2", "0.5,2", "3,0.25"}));
+}
+
+// The gene columns come from any callable: a capturing lambda has no test for emptiness and
+// once failed to compile here; an empty std::function asks for no columns.
+std::vector<double> first_gene(const TinyGenes& genes) { return {genes[0]}; }
+
+TEST(FrontCsv, OneOffWriteTakesTheGeneColumnsFromAnyCallable) {
+    const TinyGeneration g = mo_generation({{0.5, 2.0}}, 0.5);
+    const double scale = 100.0;
+    const auto written = [&g](const auto& gene_values) {
+        std::ostringstream out;
+        EA::reports::write_front_csv(out, g, gene_values);
+        return lines_of(out.str());
+    };
+    const std::vector<std::string> one_column = {"f1,f2,x1", "0.5,2,0.05"};
+    EXPECT_EQ(written([](const TinyGenes& x) { return x; }), one_column);
+    EXPECT_EQ(written(first_gene), one_column);
+    EXPECT_EQ(written(&first_gene), one_column);
+    EXPECT_EQ(written([scale](const TinyGenes& x) { return std::vector<double>{scale * x[0]}; }),
+              (std::vector<std::string>{"f1,f2,x1", "0.5,2,5"}));
+    EXPECT_EQ(written(std::function<std::vector<double>(const TinyGenes&)>{}),
+              (std::vector<std::string>{"f1,f2", "0.5,2"}));
 }
 
 TEST(FrontCsv, RefusesASingleObjectiveSolver) {

@@ -10,7 +10,8 @@
 //     best.members();  // the five best, best first
 //
 // As the report callbacks, an archive is a handle: its copies (the one in the solver's slot
-// included) share one archive. An archive keeps copies of members, so it outlives the run.
+// included) share one archive. An archive keeps copies of members, so it outlives the run. One
+// made by its factory checks at each report that the solver is in a mode it can serve.
 
 #include <algorithm>
 #include <cmath>
@@ -26,8 +27,23 @@
 #include <vector>
 
 #include "pareto.hpp"
+#include "records.hpp"
 
 namespace EA {
+
+namespace detail {
+
+// The gap between a point's two neighbours in one objective relative to the objective's range.
+// Infinite objective values make an infinite range; a gap that reaches an infinite value counts
+// as infinite then (infinity / infinity would give NaN, which no comparison could rank), and
+// neighbours of equal value leave no gap.
+inline double normalised_gap(double below, double above, double range) {
+    if (!(above > below)) return 0.0;
+    const double gap = (above - below) / range;
+    return std::isnan(gap) ? std::numeric_limits<double>::infinity() : gap;
+}
+
+}  // namespace detail
 
 // NSGA-II crowding distance of each point among the others: per objective, the members at the
 // two ends get +infinity and the others the gap between their neighbours divided by the
@@ -49,7 +65,8 @@ inline std::vector<double> crowding_distances(const std::vector<const std::vecto
         distance[order.back()] = std::numeric_limits<double>::infinity();
         if (!(high > low)) continue;
         for (std::size_t i = 1; i + 1 < n; ++i)
-            distance[order[i]] += ((*points[order[i + 1]])[k] - (*points[order[i - 1]])[k]) / (high - low);
+            distance[order[i]] +=
+                detail::normalised_gap((*points[order[i - 1]])[k], (*points[order[i + 1]])[k], high - low);
     }
     return distance;
 }
@@ -58,8 +75,8 @@ inline std::vector<double> crowding_distances(const std::vector<const std::vecto
 // first of equal ones) is removed again and again, the distances being taken afresh among the
 // points left after each removal; in their original order. Removing a point changes only the
 // distances of its neighbours in each objective, so they alone are updated, which gives the
-// same result as taking all distances again (the ends, whose removal changes the ranges, are
-// removed only when every point left is an end, and then everything is taken again).
+// same result as taking all distances again (after removing an end, which changes a range,
+// everything is taken again).
 inline std::vector<std::size_t> thin_by_crowding(const std::vector<const std::vector<double>*>& points,
                                                  std::size_t keep) {
     const std::size_t n = points.size();
@@ -81,7 +98,7 @@ inline std::vector<std::size_t> thin_by_crowding(const std::vector<const std::ve
     const auto share_of = [&](std::size_t i, std::size_t k) {
         if (before[k][i] == none || after[k][i] == none) return inf;
         if (!(range[k] > 0.0)) return 0.0;
-        return (value(after[k][i], k) - value(before[k][i], k)) / range[k];
+        return detail::normalised_gap(value(before[k][i], k), value(after[k][i], k), range[k]);
     };
     const auto distance_of = [&](std::size_t i) {
         double sum = 0.0;
@@ -106,13 +123,19 @@ inline std::vector<std::size_t> thin_by_crowding(const std::vector<const std::ve
         }
         for (std::size_t i : alive_points) distance[i] = distance_of(i);
     };
+    const auto is_end = [&](std::size_t i) {
+        for (std::size_t k = 0; k < M; ++k)
+            if (before[k][i] == none || after[k][i] == none) return true;
+        return false;
+    };
     take_all_again();
     for (std::size_t left = n; left > keep; --left) {
         std::size_t crowded = none;
         for (std::size_t i = 0; i < n; ++i)
             if (alive[i] && (crowded == none || distance[i] < distance[crowded])) crowded = i;
         alive[crowded] = false;
-        if (distance[crowded] == inf) {
+        // An end has no neighbour on one side to link up; its removal changes the range too.
+        if (is_end(crowded)) {
             take_all_again();
             continue;
         }
@@ -166,8 +189,17 @@ public:
         state->same = std::move(same);
     }
 
+    // Fed from the report slot of `ga`, whose mode it checks at each report.
+    HallOfFame(const Solver& ga, std::size_t size, SameGenes same = {}) : HallOfFame(size, std::move(same)) {
+        state->ga = &ga;
+    }
+
     template <class Third>
     void operator()(int, const Generation& g, const Third&) {
+        // NSGA_III leaves total_cost unset: a hall fed from it would rank indeterminate values.
+        if (state->ga && state->ga->problem_mode == GA_MODE::NSGA_III)
+            throw std::runtime_error("hall_of_fame: the solver is in NSGA_III mode, whose members have no "
+                                     "total_cost; use pareto_archive there");
         update(g);
     }
 
@@ -207,6 +239,7 @@ private:
         std::size_t capacity = 1;
         SameGenes same;
         std::vector<Member> members;
+        const Solver* ga = nullptr;
     };
 
     bool same_genes(const Genes& a, const Genes& b) const {
@@ -238,8 +271,15 @@ public:
         state->capacity = capacity;
     }
 
+    // Fed from the report slot of `ga`, whose mode it checks at each report.
+    ParetoArchive(const Solver& ga, std::size_t capacity) : ParetoArchive(capacity) { state->ga = &ga; }
+
     template <class Third>
     void operator()(int, const Generation& g, const Third&) {
+        // The single-objective modes have no fronts: the archive would stay empty without a word.
+        if (state->ga && state->ga->problem_mode != GA_MODE::NSGA_III)
+            throw std::runtime_error("pareto_archive: the solver is not in NSGA_III mode; there are no fronts "
+                                     "to keep (use hall_of_fame there)");
         update(g);
     }
 
@@ -268,6 +308,7 @@ private:
     struct State {
         std::size_t capacity = 0;
         std::vector<Member> members;
+        const Solver* ga = nullptr;
     };
 
     bool add(const Member& X) {
@@ -301,14 +342,14 @@ private:
 };
 
 template <class Solver>
-HallOfFame<Solver> hall_of_fame(const Solver&, std::size_t size = 1,
+HallOfFame<Solver> hall_of_fame(const Solver& ga, std::size_t size = 1,
                                 typename HallOfFame<Solver>::SameGenes same = {}) {
-    return HallOfFame<Solver>(size, std::move(same));
+    return HallOfFame<Solver>(ga, size, std::move(same));
 }
 
 template <class Solver>
-ParetoArchive<Solver> pareto_archive(const Solver&, std::size_t capacity = 0) {
-    return ParetoArchive<Solver>(capacity);
+ParetoArchive<Solver> pareto_archive(const Solver& ga, std::size_t capacity = 0) {
+    return ParetoArchive<Solver>(ga, capacity);
 }
 
 }  // namespace archives

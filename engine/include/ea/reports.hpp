@@ -180,6 +180,22 @@ bool is_due(int step, int every, const Solver& ga) {
     return (every > 0 && step % every == 0) || step >= ga.generation_max;
 }
 
+// Whether gene columns are asked for: an empty std::function or a null pointer asks for none,
+// any other callable (a lambda or a function, which have no test for emptiness) for its columns.
+template <class T>
+struct is_std_function : std::false_type {};
+template <class Signature>
+struct is_std_function<std::function<Signature>> : std::true_type {};
+
+template <class GeneValues>
+bool wants_gene_columns(const GeneValues& gene_values) {
+    if constexpr (std::is_function_v<GeneValues> ||
+                  (std::is_class_v<GeneValues> && !is_std_function<GeneValues>::value))
+        return true;
+    else
+        return gene_values != nullptr;
+}
+
 template <class T, class = void>
 struct has_finish : std::false_type {};
 template <class T>
@@ -330,12 +346,13 @@ void write_front_csv(std::ostream& out, const Generation& g, const GeneValues& g
                      int generation = -1) {
     if (g.fronts.empty() || g.fronts[0].empty()) return;
     const std::vector<unsigned int>& front = g.fronts[0];
+    const bool gene_columns = detail::wants_gene_columns(gene_values);
     if (header) {
         std::vector<std::string> names;
         if (generation >= 0) names.push_back("generation");
         const std::size_t M = g.chromosomes[front[0]].objectives.size();
         for (std::size_t k = 1; k <= M; ++k) names.push_back("f" + std::to_string(k));
-        if (gene_values) {
+        if (gene_columns) {
             const std::size_t N = gene_values(g.chromosomes[front[0]].genes).size();
             for (std::size_t k = 1; k <= N; ++k) names.push_back("x" + std::to_string(k));
         }
@@ -352,7 +369,7 @@ void write_front_csv(std::ostream& out, const Generation& g, const GeneValues& g
             out << separator << number_text(v);
             separator = ",";
         }
-        if (gene_values)
+        if (gene_columns)
             for (double v : gene_values(g.chromosomes[m].genes)) out << ',' << number_text(v);
         out << '\n';
     }
