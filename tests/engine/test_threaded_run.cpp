@@ -41,15 +41,25 @@ using EA::StopReason;
 using Rnd01 = std::function<double(void)>;
 using namespace std::chrono_literals;
 
-enum class Form { Static, Dynamic };
+// The Reusable forms are the same two forms with reusable_workers on: everything these tests
+// expect of a form holds for them too.
+enum class Form { Static, Dynamic, ReusableStatic, ReusableDynamic };
 
-std::string name_of(Form form) { return form == Form::Static ? "Static" : "Dynamic"; }
+bool is_dynamic(Form form) { return form == Form::Dynamic || form == Form::ReusableDynamic; }
+bool is_reusable(Form form) { return form == Form::ReusableStatic || form == Form::ReusableDynamic; }
+
+std::string name_of(Form form) {
+    return std::string(is_reusable(form) ? "Reusable" : "") + (is_dynamic(form) ? "Dynamic" : "Static");
+}
+
+const auto kAllForms = ::testing::Values(Form::Static, Form::Dynamic, Form::ReusableStatic, Form::ReusableDynamic);
 std::ostream& operator<<(std::ostream& out, Form form) { return out << name_of(form); }
 
 // Workers for both stages; a short poll keeps the dispatcher's waits short.
 void use_workers(TinySolver& ga, Form form, int threads) {
     ga.multi_threading = true;
-    ga.dynamic_threading = form == Form::Dynamic;
+    ga.dynamic_threading = is_dynamic(form);
+    ga.reusable_workers = is_reusable(form);
     ga.N_threads = threads;
     ga.idle_delay_us = 10;
 }
@@ -218,7 +228,7 @@ TEST_P(WorkerStages, FillEveryPlaceOnceWithAnAcceptedCandidateAndCountEveryTry) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, WorkerStages,
-                         ::testing::Combine(::testing::Values(Form::Static, Form::Dynamic),
+                         ::testing::Combine(kAllForms,
                                             ::testing::Values(2, 3, 4)),
                          [](const ::testing::TestParamInfo<std::tuple<Form, int>>& info) {
                              return name_of(std::get<0>(info.param)) + std::to_string(std::get<1>(info.param));
@@ -258,7 +268,7 @@ TEST_P(WorkerCount, NeverMoreEvaluationsAtOnceThanThreads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, WorkerCount,
-                         ::testing::Combine(::testing::Values(Form::Static, Form::Dynamic), ::testing::Values(2, 4)),
+                         ::testing::Combine(kAllForms, ::testing::Values(2, 4)),
                          [](const ::testing::TestParamInfo<std::tuple<Form, int>>& info) {
                              return name_of(std::get<0>(info.param)) + std::to_string(std::get<1>(info.param));
                          });
@@ -406,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(Callbacks, WorkerFailure, ::testing::Combine(::testing:
     FailureCase{"Mutation", fail_in_mutation, "mutate failed"},
     FailureCase{"EmptyShrinkScale", leave_the_shrink_scale_empty, nullptr},
     FailureCase{"Refresh", fail_in_refresh, "custom_refresh failed"}),
-    ::testing::Values(Form::Static, Form::Dynamic)),
+    kAllForms),
     [](const ::testing::TestParamInfo<std::tuple<FailureCase, Form>>& info) {
         return std::string(std::get<0>(info.param).name) + name_of(std::get<1>(info.param));
     });
@@ -439,7 +449,7 @@ TEST_P(StopFromRefresh, DuringGeneration0LeavesUnhandedPlacesAsPlaceholders) {
     ga.init_population(g);
 
     EXPECT_FALSE(timed_out);
-    const int expected_filled = form == Form::Static ? 12 : 2;
+    const int expected_filled = is_dynamic(form) ? 2 : 12;
     EXPECT_EQ(evaluations.load(), expected_filled);
     ASSERT_EQ(g.chromosomes.size(), 12u);
     for (std::size_t i = 0; i < g.chromosomes.size(); ++i)
@@ -468,7 +478,7 @@ TEST_P(StopFromRefresh, DuringBreedingEndsTheRun) {
     EXPECT_EQ(ga.solve(), StopReason::UserRequest);
     EXPECT_FALSE(timed_out);
     EXPECT_EQ(ga.generation_step, 1);
-    if (form == Form::Dynamic) {
+    if (is_dynamic(form)) {
         EXPECT_EQ(breeding_evaluations.load(), 2);
     } else {
         // Both chunks were handed out at once. After the stop a worker still breeds its
@@ -480,7 +490,7 @@ TEST_P(StopFromRefresh, DuringBreedingEndsTheRun) {
     EXPECT_EQ(ga.generations_so_abs.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, StopFromRefresh, ::testing::Values(Form::Static, Form::Dynamic),
+INSTANTIATE_TEST_SUITE_P(Threads, StopFromRefresh, kAllForms,
                          [](const ::testing::TestParamInfo<Form>& info) { return name_of(info.param); });
 
 enum class Stage { Generation0, Breeding };
@@ -519,7 +529,7 @@ TEST_P(StopDuringRetries, EndsTheWorkersLoopsAndTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(Threads, StopDuringRetries,
                          ::testing::Combine(::testing::Values(Stage::Generation0, Stage::Breeding),
-                                            ::testing::Values(Form::Static, Form::Dynamic)),
+                                            kAllForms),
                          [](const ::testing::TestParamInfo<std::tuple<Stage, Form>>& info) {
                              return std::string(std::get<0>(info.param) == Stage::Generation0 ? "Generation0"
                                                                                                : "Breeding") +
@@ -535,6 +545,7 @@ struct WhereCase {
     bool dynamic;
     bool interactive;
     bool on_calling_thread;
+    bool reusable = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const WhereCase& c) { return out << c.name; }
@@ -551,6 +562,7 @@ TEST_P(CandidateThreads, AreTheCallersUnlessWorkersAreOnAndTheModeAllowsThem) {
     ga.multi_threading = c.multi_threading;
     ga.N_threads = c.threads;
     ga.dynamic_threading = c.dynamic;
+    ga.reusable_workers = c.reusable;
     ga.idle_delay_us = 10;
     ga.generation_max = 2;
     ga.mutation_rate = 1.0;
@@ -608,7 +620,10 @@ INSTANTIATE_TEST_SUITE_P(Threads, CandidateThreads, ::testing::Values(
     WhereCase{"OneThread", true, 1, true, false, true},
     WhereCase{"InteractiveMode", true, 4, true, true, true},
     WhereCase{"StaticWorkers", true, 2, false, false, false},
-    WhereCase{"DynamicWorkers", true, 2, true, false, false}),
+    WhereCase{"DynamicWorkers", true, 2, true, false, false},
+    WhereCase{"ReusableStaticWorkers", true, 2, false, false, false, true},
+    WhereCase{"ReusableDynamicWorkers", true, 2, true, false, false, true},
+    WhereCase{"ReusableInInteractiveMode", true, 4, true, true, true, true}),
     [](const ::testing::TestParamInfo<WhereCase>& info) { return std::string(info.param.name); });
 // clang-format on
 
