@@ -10,6 +10,10 @@
 // One thread dispatches: start, wait and resize are called by the thread that owns the
 // pool, never while another of them runs. The workers touch nothing but the pool's own
 // state while they are parked.
+//
+// A job whose work is shared out on demand need not wait for a worker that wakes late:
+// once a part finds nothing left to do it closes the job, and a worker that has not begun
+// its part by then skips it. The job has finished when every part that began has returned.
 
 #include <chrono>
 #include <condition_variable>
@@ -67,16 +71,25 @@ public:
             std::lock_guard<std::mutex> lock(mutex);
             current = std::move(job);
             taking_part = width;
-            running = width;
+            started = 0;
+            running = 0;
+            closed = false;
             ++epoch;
         }
         wake_workers.notify_all();
     }
 
-    // True when every worker of the current job has returned from it.
+    // Called from a part of the current job: the parts that have not begun yet are skipped.
+    void close_job() {
+        std::lock_guard<std::mutex> lock(mutex);
+        closed = true;
+    }
+
+    // True when every part of the current job that began has returned, and the others will
+    // not begin.
     bool finished() const {
         std::lock_guard<std::mutex> lock(mutex);
-        return running == 0;
+        return job_finished();
     }
 
     // Waits until a worker finishes its part (one that finished since the last wait counts
@@ -84,10 +97,10 @@ public:
     // job has finished.
     bool wait_for_a_worker(std::chrono::microseconds limit) {
         std::unique_lock<std::mutex> lock(mutex);
-        const auto someone_finished = [this] { return running == 0 || parts_done != parts_seen; };
+        const auto someone_finished = [this] { return job_finished() || parts_done != parts_seen; };
         if (limit.count() > 0) worker_done.wait_for(lock, limit, someone_finished);
         parts_seen = parts_done;
-        return running == 0;
+        return job_finished();
     }
 
     // Waits for the whole current job, then rethrows the first exception that one of its
@@ -96,7 +109,7 @@ public:
         std::exception_ptr failure;
         {
             std::unique_lock<std::mutex> lock(mutex);
-            worker_done.wait(lock, [this] { return running == 0; });
+            worker_done.wait(lock, [this] { return job_finished(); });
             parts_seen = parts_done;
             failure = std::exchange(first_failure, nullptr);
             current = nullptr;
@@ -126,11 +139,15 @@ private:
             wake_workers.wait(lock, [&] { return quitting || epoch != seen; });
             if (epoch == seen) return;  // quitting, with no job of its own left
             seen = epoch;
-            if (worker < taking_part) run_part(lock, worker);
+            if (worker < taking_part && !closed) run_part(lock, worker);
         }
     }
 
+    bool job_finished() const { return running == 0 && (closed || started == taking_part); }
+
     void run_part(std::unique_lock<std::mutex>& lock, int worker) {
+        ++started;
+        ++running;
         lock.unlock();
         std::exception_ptr failure;
         try {
@@ -152,7 +169,9 @@ private:
     Job current;
     std::uint64_t epoch = 0;  // counts the jobs started
     int taking_part = 0;
-    int running = 0;
+    int started = 0;  // parts of the current job that began
+    int running = 0;  // parts that began and have not returned
+    bool closed = false;
     std::uint64_t parts_done = 0;
     std::uint64_t parts_seen = 0;
     std::exception_ptr first_failure;
