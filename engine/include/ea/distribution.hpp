@@ -255,12 +255,18 @@ inline void idle_wait(const std::function<void()>& custom_refresh, long idle_del
 
 namespace distribution_detail {
 
-// The per-worker counters and the failure of one pool-backed stage.
+// The per-worker counters, busy flags and the failure of one pool-backed stage. The flags
+// live as long as the stage, as the per-task forms' do: a range action may hand its flag to
+// others, who may still look at it after the action has ended.
 class PoolStage {
 public:
-    explicit PoolStage(int slot_count) : attempts(static_cast<std::size_t>(slot_count), 0u) {}
+    explicit PoolStage(int slot_count)
+        : attempts(static_cast<std::size_t>(slot_count), 0u), busy(static_cast<std::size_t>(slot_count)) {
+        for (auto& flag : busy) flag.store(false, std::memory_order_relaxed);  // no worker runs yet
+    }
 
     unsigned int* attempts_of(int worker) { return &attempts[static_cast<std::size_t>(worker)]; }
+    std::atomic<bool>& busy_of(int worker) { return busy[static_cast<std::size_t>(worker)]; }
     FirstFailure& failure() { return first_failure; }
 
     // Waits for the pool's job, calling refresh between the waits until either the job is
@@ -284,14 +290,15 @@ public:
 
 private:
     std::vector<unsigned int> attempts;  // one per worker, read only after the job has finished
+    std::vector<std::atomic<bool>> busy;  // one per worker; nobody waits on them
     FirstFailure first_failure;
 };
 
-// Runs action(first, last, ...) for one worker, keeping its exception. The busy flag of the
-// range-action signature is the worker's own; nobody waits on it.
+// Runs action(first, last, ...) for one worker, keeping its exception.
 template <class Action>
 bool run_range_on_worker(Action& action, PoolStage& stage, int worker, int first, int last) noexcept {
-    std::atomic<bool> busy{true};
+    std::atomic<bool>& busy = stage.busy_of(worker);
+    busy.store(true);
     try {
         action(first, last, stage.attempts_of(worker), busy);
         return true;
