@@ -260,13 +260,10 @@ namespace distribution_detail {
 // others, who may still look at it after the action has ended.
 class PoolStage {
 public:
-    explicit PoolStage(int slot_count)
-        : attempts(static_cast<std::size_t>(slot_count), 0u), busy(static_cast<std::size_t>(slot_count)) {
-        for (auto& flag : busy) flag.store(false, std::memory_order_relaxed);  // no worker runs yet
-    }
+    explicit PoolStage(int slot_count) : slots(static_cast<std::size_t>(slot_count)) {}
 
-    unsigned int* attempts_of(int worker) { return &attempts[static_cast<std::size_t>(worker)]; }
-    std::atomic<bool>& busy_of(int worker) { return busy[static_cast<std::size_t>(worker)]; }
+    unsigned int* attempts_of(int worker) { return &slots[static_cast<std::size_t>(worker)].attempts; }
+    std::atomic<bool>& busy_of(int worker) { return slots[static_cast<std::size_t>(worker)].busy; }
     FirstFailure& failure() { return first_failure; }
 
     // Waits for the pool's job, calling refresh between the waits until either the job is
@@ -284,13 +281,19 @@ public:
             first_failure.record(std::current_exception());
         }
         pool.finish();  // the jobs catch their own exceptions, so this only waits
-        for (const unsigned int count : attempts) total_attempts += count;
+        for (const Slot& slot : slots) total_attempts += slot.attempts;
         if (first_failure.happened()) first_failure.rethrow();
     }
 
 private:
-    std::vector<unsigned int> attempts;  // one per worker, read only after the job has finished
-    std::vector<std::atomic<bool>> busy;  // one per worker; nobody waits on them
+    // A cache line each: every place stores into its worker's flag twice, and flags that
+    // shared a line made the workers of a cheap stage wait for each other's stores.
+    struct alignas(64) Slot {
+        std::atomic<bool> busy{false};  // nobody waits on it
+        unsigned int attempts = 0;      // read only after the job has finished
+    };
+
+    std::vector<Slot> slots;  // one per worker
     FirstFailure first_failure;
 };
 
