@@ -643,8 +643,10 @@ INSTANTIATE_TEST_SUITE_P(Threads, CandidateThreads, ::testing::Values(
 // ---- reusable workers live for a run --------------------------------------------------------
 
 // A joined thread may be listed for a moment longer while the kernel reaps it.
-bool threads_settle_at(int count) {
-    return wait_until([count] { return live_threads() == count; }, 5000ms);
+::testing::AssertionResult threads_settle_at(int count) {
+    if (wait_until([count] { return live_threads() == count; }, 5000ms)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << live_threads() << " threads instead of " << count << ": "
+                                         << ea_test::live_thread_names();
 }
 
 int threads_now() {
