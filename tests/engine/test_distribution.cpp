@@ -475,8 +475,9 @@ TEST(RunInStaticChunksOn, GivesChunksThatDifferByOnePlaceAtMostInIncreasingOrder
         EXPECT_EQ(board.new_places(), std::vector<int>(c.n_add, 1));
         EXPECT_TRUE(board.existing_untouched());
         EXPECT_EQ(total, 100u + board.tries_of_filled());
-        // An empty stage starts no worker; any other keeps N_threads (at least one) parked.
-        EXPECT_EQ(pool.size(), c.n_add == 0 ? 0 : std::max(c.n_threads, 1));
+        // An empty stage starts no worker; any other keeps N_threads (at least one, and no more
+        // than it has places) parked.
+        EXPECT_EQ(pool.size(), c.n_add == 0 ? 0 : std::min(std::max(c.n_threads, 1), int(c.n_add)));
     }
 }
 

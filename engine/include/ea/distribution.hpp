@@ -327,7 +327,7 @@ template <class Action, class Refresh>
 void run_in_static_chunks_on(WorkerPool& pool, Action&& action, int offset, unsigned int N_add, int N_threads,
                              unsigned int& total_attempts, Refresh&& refresh, long idle_delay_us) {
     if (N_add == 0) return;
-    const int slot_count = distribution_detail::slot_count_of(N_threads);
+    const int slot_count = distribution_detail::slot_count_of(N_threads, N_add);
     pool.resize(slot_count);
     distribution_detail::PoolStage stage(slot_count);
     const unsigned int base = N_add / static_cast<unsigned int>(slot_count);
@@ -356,7 +356,7 @@ void run_one_task_per_place_on(WorkerPool& pool, Action&& action, int offset, un
                                unsigned int& total_attempts, Refresh&& refresh, long idle_delay_us,
                                StopRequested&& stop_requested) {
     if (N_add == 0 || stop_requested()) return;
-    const int slot_count = distribution_detail::slot_count_of(N_threads);
+    const int slot_count = distribution_detail::slot_count_of(N_threads, N_add);
     pool.resize(slot_count);
     distribution_detail::PoolStage stage(slot_count);
     std::atomic<unsigned int> next_place{0};
