@@ -42,7 +42,6 @@ public:
 
 private:
     std::mt19937_64 rng;
-    std::uniform_real_distribution<double> unif_dist{0.0, 1.0};
     int average_stall_count = 0;
     int best_stall_count = 0;
     std::vector<double> ideal_objectives;
@@ -201,7 +200,7 @@ protected:
 
     // ---- random source, modes and settings -------------------------------------------------
 
-    double random01() { return locked_uniform01(rng, unif_dist); }
+    double random01() { return locked_uniform01(rng); }
 
     bool is_single_objective() {
         switch (problem_mode) {

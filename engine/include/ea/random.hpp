@@ -19,13 +19,25 @@ inline void seed_from_64_bits(std::mt19937_64& rng, std::uint64_t seed) {
     rng.seed(sequence);
 }
 
-// One draw in [0, 1) under mtx_rand. The distribution may round a draw close to 1 up to
-// 1.0 itself; such a draw is folded back to the largest double below 1.
-inline double locked_uniform01(std::mt19937_64& rng, std::uniform_real_distribution<double>& distribution) {
+// What std::uniform_real_distribution<double>(0, 1) makes of one output of a full-range 64-bit
+// engine (libstdc++'s generate_canonical with one call of the engine), without the distribution
+// object: the output as a double, scaled by 2^-64. Scaling by a power of two is exact, so this is
+// the same value, bit for bit; the rare output that rounds up to 2^64 gives 1.0, which the caller
+// folds back below 1 as the distribution itself does.
+template <class Engine>
+inline double canonical01(Engine& engine) {
+    static_assert(Engine::min() == 0 && Engine::max() == ~std::uint64_t{0},
+                  "canonical01 needs an engine with 64 random bits per call");
+    return static_cast<double>(engine()) * 0x1p-64;
+}
+
+// One draw in [0, 1) under mtx_rand. A draw that rounds up to 1.0 is folded back to the largest
+// double below 1.
+inline double locked_uniform01(std::mt19937_64& rng) {
     double value;
     {
         std::lock_guard<std::mutex> lock(mtx_rand);
-        value = distribution(rng);
+        value = canonical01(rng);
     }
     return value < 1.0 ? value : std::nextafter(1.0, 0.0);
 }
