@@ -38,7 +38,8 @@ inline bool cost_before(double a, double b) {
 // (read once). The plain form walks the positions one by one.
 class PlainScans {
 public:
-    PlainScans(std::vector<double>& costs, int offset) : costs(costs), offset(offset) {}
+    // costs[0] is the cost at position offset.
+    PlainScans(double* costs, int offset) : costs(costs), offset(offset) {}
 
     double cost(int position) const { return costs[index(position)]; }
 
@@ -56,10 +57,12 @@ public:
 
     void swap(int a, int b) { std::swap(costs[index(a)], costs[index(b)]); }
 
+    double* costs_from(int position) const { return costs + index(position); }
+
 private:
     std::size_t index(int position) const { return static_cast<std::size_t>(position - offset); }
 
-    std::vector<double>& costs;
+    double* costs;
     int offset;
 };
 
@@ -75,8 +78,9 @@ private:
 // search elsewhere may look into such a block in vain but never skips an answer.
 class TreeScans {
 public:
-    TreeScans(std::vector<double>& costs, int offset) : costs(costs), offset(offset) {
-        while (leaves < costs.size()) leaves *= 2;
+    // costs[0 .. count - 1] are the costs at positions offset .. offset + count - 1.
+    TreeScans(double* costs, std::size_t count, int offset) : costs(costs), count(count), offset(offset) {
+        while (leaves < count) leaves *= 2;
         low.assign(leaves, std::numeric_limits<double>::quiet_NaN());
         high = low;
         for (std::size_t node = leaves - 1; node >= 1; --node) pull(node);
@@ -110,7 +114,7 @@ private:
     double low_of(std::size_t node) const { return node < leaves ? low[node] : leaf_cost(node - leaves); }
     double high_of(std::size_t node) const { return node < leaves ? high[node] : leaf_cost(node - leaves); }
     double leaf_cost(std::size_t i) const {
-        return i < costs.size() ? costs[i] : std::numeric_limits<double>::quiet_NaN();
+        return i < count ? costs[i] : std::numeric_limits<double>::quiet_NaN();
     }
 
     void pull(std::size_t node) {
@@ -138,7 +142,8 @@ private:
         return found >= 0 ? found : last_not_above_in(2 * node, node_first, middle, first, last, x);
     }
 
-    std::vector<double>& costs;
+    double* costs;
+    std::size_t count;
     int offset;
     std::size_t leaves = 1;
     std::vector<double> low, high;  // per block: the smallest and the largest cost
@@ -147,12 +152,42 @@ private:
 // Below this many entries plain walks are cheaper than keeping the tree up to date.
 constexpr int kTreeScansFrom = 256;
 
+// The swap of a partition: the two index entries and the costs the scans read.
+template <class Scans>
+void swap_positions(std::vector<int>& array_indices, Scans& scans, int a, int b) {
+    std::swap(array_indices[static_cast<std::size_t>(a)], array_indices[static_cast<std::size_t>(b)]);
+    scans.swap(a, b);
+}
+
+// One partition around the cost at left (equal costs go to its left); returns the pivot's final
+// position and counts the positions the scans walked into *walked.
+template <class Scans>
+int partition_range(std::vector<int>& array_indices, Scans& scans, int left, int right, long* walked) {
+    const double x = scans.cost(left);
+    int l = left;
+    int r = right;
+    while (l < r) {
+        // l walks over costs not above x but never onto right; r walks over costs above x,
+        // and the pivot itself (cost x) stops it at left.
+        if (l < right) {
+            const int next = scans.first_above(l, right - 1, x);
+            *walked += next - l + 1;
+            l = next;
+        }
+        if (r >= left) {
+            const int next = scans.last_not_above(left, r, x);
+            *walked += r - next + 1;
+            r = next;
+        }
+        if (l < r) swap_positions(array_indices, scans, l, r);
+    }
+    swap_positions(array_indices, scans, left, r);
+    return r;
+}
+
 template <class Scans>
 void quicksort_range(std::vector<int>& array_indices, Scans& scans, int left, int right) {
-    auto swap_at = [&](int a, int b) {
-        std::swap(array_indices[static_cast<std::size_t>(a)], array_indices[static_cast<std::size_t>(b)]);
-        scans.swap(a, b);
-    };
+    long walked = 0;
     while (left < right) {
         if constexpr (std::is_same<Scans, TreeScans>::value) {
             if (right - left + 1 < kTreeScansFrom) {
@@ -161,17 +196,7 @@ void quicksort_range(std::vector<int>& array_indices, Scans& scans, int left, in
                 return;
             }
         }
-        const double x = scans.cost(left);
-        int l = left;
-        int r = right;
-        while (l < r) {
-            // l walks over costs not above x but never onto right; r walks over costs above x,
-            // and the pivot itself (cost x) stops it at left.
-            if (l < right) l = scans.first_above(l, right - 1, x);
-            if (r >= left) r = scans.last_not_above(left, r, x);
-            if (l < r) swap_at(l, r);
-        }
-        swap_at(left, r);
+        const int r = partition_range(array_indices, scans, left, right, &walked);
         if (r - left < right - r) {
             quicksort_range(array_indices, scans, left, r - 1);
             left = r + 1;
@@ -180,6 +205,59 @@ void quicksort_range(std::vector<int>& array_indices, Scans& scans, int left, in
             right = r - 1;
         }
     }
+}
+
+// How many positions from first on hold a cost below every cost after them in first..last (a
+// strictly rising run, each below the rest of the range). Each of them would be a pivot that
+// the partition leaves where it is and splits off alone, so they are finished as they stand.
+inline int count_minimum_run(const PlainScans& scans, int first, int last) {
+    int rising_end = first;
+    while (rising_end < last && cost_before(scans.cost(rising_end), scans.cost(rising_end + 1))) ++rising_end;
+    if (rising_end == last) return last - first + 1;
+    double rest_min = scans.cost(rising_end + 1);
+    for (int p = rising_end + 2; p <= last; ++p)
+        if (cost_before(scans.cost(p), rest_min)) rest_min = scans.cost(p);
+    int run = 0;
+    while (first + run <= rising_end && cost_before(scans.cost(first + run), rest_min)) ++run;
+    return run;
+}
+
+// Plain walks, which are the cheapest on most inputs, while they stay within *budget positions
+// (about what a quicksort of a random range walks); a large range met after the budget is spent
+// is sorted with the tree-backed scans, so that sorted or tied inputs cannot make the ranking
+// quadratic. A pivot that is the minimum of its range (it stays at left and splits off alone)
+// is often the first of a rising run, as the best-first survivors at the front of a merged
+// generation are; the run is then finished without a partition per member.
+inline void quicksort_plain_range(std::vector<int>& array_indices, PlainScans& scans, int left, int right,
+                                  long* budget) {
+    while (left < right) {
+        if (*budget < 0 && right - left + 1 >= kTreeScansFrom) {
+            TreeScans tree(scans.costs_from(left), static_cast<std::size_t>(right - left + 1), left);
+            quicksort_range(array_indices, tree, left, right);
+            return;
+        }
+        long walked = 0;
+        const int r = partition_range(array_indices, scans, left, right, &walked);
+        *budget -= walked;
+        if (r == left) {
+            const int run = count_minimum_run(scans, left + 1, right);
+            *budget -= right - left;
+            left += 1 + run;
+        } else if (r - left < right - r) {
+            quicksort_plain_range(array_indices, scans, left, r - 1, budget);
+            left = r + 1;
+        } else {
+            quicksort_plain_range(array_indices, scans, r + 1, right, budget);
+            right = r - 1;
+        }
+    }
+}
+
+// About 2 m log2(m) positions for a range of m.
+inline long plain_walk_budget(int m) {
+    long log2m = 1;
+    while ((1l << log2m) < m) ++log2m;
+    return 2l * m * log2m;
 }
 
 }  // namespace detail
@@ -193,8 +271,10 @@ void quicksort_range(std::vector<int>& array_indices, Scans& scans, int left, in
 // - after each partition we recurse into the smaller side and loop over the larger one. The
 //   two sides never touch each other's entries, so the order of processing them is free, and
 //   the recursion depth stays logarithmic even when every member has the same cost;
-// - the costs are read once, and on large ranges the scans are answered from a tree (see
-//   TreeScans), so a ranking whose front is already sorted no longer costs the square of its size.
+// - the costs are read once; the scans walk plainly, finish rising runs of minimum pivots
+//   without partitioning each, and hand a large range to a tree (see TreeScans) once they have
+//   walked about as far as a random range needs, so a ranking whose front is already sorted or
+//   that is full of ties no longer costs the square of its size.
 template <class CostOf>
 void quicksort_indices_SO(std::vector<int>& array_indices, CostOf cost_of, int left, int right) {
     if (left < right && (left < 0 || static_cast<std::size_t>(right) >= array_indices.size()))
@@ -206,8 +286,9 @@ void quicksort_indices_SO(std::vector<int>& array_indices, CostOf cost_of, int l
     costs.reserve(static_cast<std::size_t>(right - left + 1));
     for (int p = left; p <= right; ++p)
         costs.push_back(static_cast<double>(cost_of(array_indices[static_cast<std::size_t>(p)])));
-    detail::TreeScans scans(costs, left);
-    detail::quicksort_range(array_indices, scans, left, right);
+    detail::PlainScans scans(costs.data(), left);
+    long budget = detail::plain_walk_budget(right - left + 1);
+    detail::quicksort_plain_range(array_indices, scans, left, right, &budget);
 }
 
 // The alternative to the quicksort: the standard library's sort by ascending cost, NaN last.
