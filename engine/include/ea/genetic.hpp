@@ -10,6 +10,7 @@
 #include <iostream>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "carry_over.hpp"
 #include "chronometer.hpp"
 #include "distribution.hpp"
 #include "matrix.hpp"
@@ -149,18 +151,22 @@ public:
         timer.tic();
         ++generation_step;
         thisGenerationType new_generation;
-        transfer(new_generation);
+        const bool carry_by_move = make_room_to_carry_over(new_generation);
         crossover_and_mutation(new_generation);
+        // Moved only now, so that last_generation stays whole while its members breed; given back
+        // if the step ends before it is whole.
+        std::optional<CarriedMembers<thisChromosomeType>> carried;
+        if (carry_by_move) carried.emplace(last_generation.chromosomes, new_generation.chromosomes, 0);
         finalize_objectives(new_generation);
         rank_population(new_generation);
         thisGenerationType selected_generation;
         select_population(new_generation, selected_generation);
-        new_generation = std::move(selected_generation);
-        rank_population(new_generation);
-        finalize_generation(new_generation);
-        new_generation.exe_time = timer.toc();
-        record_generation(new_generation);
-        last_generation = std::move(new_generation);
+        rank_population(selected_generation);
+        finalize_generation(selected_generation);
+        selected_generation.exe_time = timer.toc();
+        record_generation(selected_generation);
+        if (carried) carried->keep();
+        last_generation = std::move(selected_generation);
         return stop_critera();
     }
 
@@ -294,6 +300,22 @@ protected:
             throw std::runtime_error("In IGA mode, elite fraction + crossover fraction must be equal to 1.0 !");
         for (int i = 0; i < elite_count; ++i)
             carried.push_back(last_generation.chromosomes[last_generation.sorted_indices[i]]);
+    }
+
+    // The carry-over of a step. Outside the interactive mode every member is carried, and by
+    // move: empty places are kept for them at the front (with room for the children behind),
+    // and true is returned. The interactive mode copies its elites through transfer.
+    bool make_room_to_carry_over(thisGenerationType& new_generation) {
+        if (user_request_stop || is_interactive()) {
+            transfer(new_generation);
+            return false;
+        }
+        const std::size_t carried = last_generation.chromosomes.size();
+        const std::size_t children =
+            generation_step <= 0 ? 0 : static_cast<std::size_t>(std::round(crossover_fraction * population));
+        new_generation.chromosomes.reserve(carried + children);
+        new_generation.chromosomes.resize(carried);
+        return true;
     }
 
     void finalize_objectives(thisGenerationType& g) {
