@@ -207,6 +207,15 @@ void quicksort_range(std::vector<int>& array_indices, Scans& scans, int left, in
     }
 }
 
+// About 2 m log2(m) positions for a range of m.
+inline long plain_walk_budget(int m) {
+    long log2m = 1;
+    while ((1l << log2m) < m) ++log2m;
+    return 2l * m * log2m;
+}
+
+inline void quicksort_plain_sub_range(std::vector<int>& array_indices, PlainScans& scans, int left, int right);
+
 // How many positions from first on hold a cost below every cost after them in first..last (a
 // strictly rising run, each below the rest of the range). Each of them would be a pivot that
 // the partition leaves where it is and splits off alone, so they are finished as they stand.
@@ -244,21 +253,21 @@ inline void quicksort_plain_range(std::vector<int>& array_indices, PlainScans& s
             *budget -= right - left;
             left += 1 + run;
         } else if (r - left < right - r) {
-            quicksort_plain_range(array_indices, scans, left, r - 1, budget);
+            quicksort_plain_sub_range(array_indices, scans, left, r - 1);
             left = r + 1;
         } else {
-            quicksort_plain_range(array_indices, scans, r + 1, right, budget);
+            quicksort_plain_sub_range(array_indices, scans, r + 1, right);
             right = r - 1;
         }
     }
 }
 
-// About 2 m log2(m) positions for a range of m.
-inline long plain_walk_budget(int m) {
-    long log2m = 1;
-    while ((1l << log2m) < m) ++log2m;
-    return 2l * m * log2m;
+// A range that gets a budget of its own.
+inline void quicksort_plain_sub_range(std::vector<int>& array_indices, PlainScans& scans, int left, int right) {
+    long budget = plain_walk_budget(right - left + 1);
+    quicksort_plain_range(array_indices, scans, left, right, &budget);
 }
+
 
 }  // namespace detail
 
