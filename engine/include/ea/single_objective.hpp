@@ -231,12 +231,26 @@ inline int count_minimum_run(const PlainScans& scans, int first, int last) {
     return run;
 }
 
+// After a partition whose pivot was the largest cost of its range (it went to the range's end,
+// swapped with the last entry), the next pivot is often the largest too: always so among equal
+// costs. Such a partition only swaps the pivot with the range's last entry, so while the pivot
+// equals the largest cost that swap is made directly. Returns the end of what is left to sort.
+inline int finish_maximum_run(std::vector<int>& array_indices, PlainScans& scans, int left, int right,
+                              double largest) {
+    while (left < right && !cost_before(scans.cost(left), largest)) {
+        swap_positions(array_indices, scans, left, right);
+        --right;
+    }
+    return right;
+}
+
 // Plain walks, which are the cheapest on most inputs, while they stay within *budget positions
 // (about what a quicksort of a random range walks); a large range met after the budget is spent
 // is sorted with the tree-backed scans, so that sorted or tied inputs cannot make the ranking
 // quadratic. A pivot that is the minimum of its range (it stays at left and splits off alone)
 // is often the first of a rising run, as the best-first survivors at the front of a merged
-// generation are; the run is then finished without a partition per member.
+// generation are; the run is then finished without a partition per member. Runs of largest pivots
+// (equal costs above all) are finished the same way.
 inline void quicksort_plain_range(std::vector<int>& array_indices, PlainScans& scans, int left, int right,
                                   long* budget) {
     while (left < right) {
@@ -252,6 +266,8 @@ inline void quicksort_plain_range(std::vector<int>& array_indices, PlainScans& s
             const int run = count_minimum_run(scans, left + 1, right);
             *budget -= right - left;
             left += 1 + run;
+        } else if (r == right) {
+            right = finish_maximum_run(array_indices, scans, left, right - 1, scans.cost(right));
         } else if (r - left < right - r) {
             quicksort_plain_sub_range(array_indices, scans, left, r - 1);
             left = r + 1;
