@@ -32,6 +32,20 @@ TEST(CarriedMembers, GivesTheMembersBackUnlessKept) {
     }
 }
 
+TEST(CarriedMembers, FollowsAMemberThatMovedOn) {
+    std::vector<std::string> from = {"a", "b"};
+    std::vector<std::string> to(3);
+    std::vector<std::string> survivors(2);
+    {
+        EA::CarriedMembers<std::string> carried(from, to, 0);
+        survivors[1] = std::move(to[1]);
+        carried.moved_on(1, survivors, 1);
+        survivors[0] = std::move(to[2]);
+        carried.moved_on(2, survivors, 0);  // not a carried member: ignored
+    }
+    EXPECT_EQ(from, (std::vector<std::string>{"a", "b"}));
+}
+
 std::vector<TinyGenes> genes_of(const TinySolver& ga) {
     std::vector<TinyGenes> genes;
     for (const TinyChromosome& X : ga.last_generation.chromosomes) genes.push_back(X.genes);

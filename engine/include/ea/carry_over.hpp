@@ -20,9 +20,12 @@ public:
 
     // Moves from[i] into to[first + i] for every member of `from`; the places must exist.
     // `from` keeps its size, its members moved-from until they are given back.
-    CarriedMembers(std::vector<Member>& from, std::vector<Member>& to, std::size_t first)
-        : from(&from), to(&to), first(first) {
-        for (std::size_t i = 0; i < from.size(); ++i) to[first + i] = std::move(from[i]);
+    CarriedMembers(std::vector<Member>& from, std::vector<Member>& to, std::size_t first) : from(&from) {
+        places.reserve(from.size());
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            to[first + i] = std::move(from[i]);
+            places.emplace_back(&to, first + i);
+        }
     }
 
     ~CarriedMembers() { give_back(); }
@@ -33,18 +36,27 @@ public:
     // The step is whole: the previous generation's members are not wanted back.
     void keep() { from = nullptr; }
 
+    // The member that was moved to place `at` of the list it was carried into (`at` counts from
+    // the first carried member) has moved on to to[index]; anything else at that place is not a
+    // carried member and is ignored.
+    void moved_on(std::size_t at, std::vector<Member>& to, std::size_t index) {
+        if (at < places.size()) places[at] = {&to, index};
+    }
+
     // Puts every held member back at its old place (as far as its new place still exists).
     void give_back() {
         if (!from) return;
-        for (std::size_t i = 0; i < from->size() && first + i < to->size(); ++i)
-            (*from)[i] = std::move((*to)[first + i]);
+        for (std::size_t i = 0; i < places.size() && i < from->size(); ++i) {
+            std::vector<Member>& list = *places[i].first;
+            if (places[i].second < list.size()) (*from)[i] = std::move(list[places[i].second]);
+        }
         from = nullptr;
     }
 
 private:
     std::vector<Member>* from = nullptr;
-    std::vector<Member>* to = nullptr;
-    std::size_t first = 0;
+    // Where each carried member is now: a list and a place in it.
+    std::vector<std::pair<std::vector<Member>*, std::size_t>> places;
 };
 
 }  // namespace EA

@@ -151,6 +151,7 @@ public:
         timer.tic();
         ++generation_step;
         thisGenerationType new_generation;
+        thisGenerationType selected_generation;  // declared before `carried`, which may point into it
         const bool carry_by_move = make_room_to_carry_over(new_generation);
         crossover_and_mutation(new_generation);
         // Moved only now, so that last_generation stays whole while its members breed; given back
@@ -159,8 +160,7 @@ public:
         if (carry_by_move) carried.emplace(last_generation.chromosomes, new_generation.chromosomes, 0);
         finalize_objectives(new_generation);
         rank_population(new_generation);
-        thisGenerationType selected_generation;
-        select_population(new_generation, selected_generation);
+        select_population_taking(new_generation, selected_generation, carried ? &*carried : nullptr);
         rank_population(selected_generation);
         finalize_generation(selected_generation);
         selected_generation.exe_time = timer.toc();
@@ -284,6 +284,26 @@ protected:
             select_population_SO(g, g2);
         else
             select_population_MO(g, g2);
+    }
+
+    // The selection of a step, whose merged generation is dropped right after: the survivors of
+    // the single-objective modes are moved out of it (carried members keep being tracked, so
+    // that a failure after the selection still gives them back).
+    void select_population_taking(thisGenerationType& g, thisGenerationType& g2,
+                                  CarriedMembers<thisChromosomeType>* carried) {
+        if (user_request_stop) return;
+        if (!is_single_objective() || generation_step <= 0) {
+            select_population(g, g2);
+            return;
+        }
+        const std::vector<int> chosen = survivor_indices_SO(g);
+        g2.chromosomes.reserve(chosen.size());
+        for (std::size_t slot = 0; slot < chosen.size(); ++slot) {
+            const auto m = static_cast<std::size_t>(chosen[slot]);
+            g2.chromosomes.push_back(std::move(g.chromosomes[m]));
+            if (carried) carried->moved_on(m, g2.chromosomes, slot);
+        }
+        if (verbose) std::cout << "Selection done.\n";
     }
 
     void transfer(thisGenerationType& new_generation) {
@@ -429,6 +449,14 @@ protected:
             g2 = g;
             return;
         }
+        const std::vector<int> chosen = survivor_indices_SO(g);
+        g2.chromosomes.reserve(chosen.size());
+        for (int m : chosen) g2.chromosomes.push_back(g.chromosomes[m]);
+        if (verbose) std::cout << "Selection done.\n";
+    }
+
+    // The elites, then the drawn survivors, as members of g.
+    std::vector<int> survivor_indices_SO(const thisGenerationType& g) {
         // Elites plus draws make population - elite_count survivors when elite_count < 0, and
         // elite_count survivors when it exceeds the population: either way a generation of
         // another size than the setting, which every later step would carry on.
@@ -441,9 +469,7 @@ protected:
         const std::vector<int> chosen = EA::select_survivor_indices(
             g.sorted_indices, g.chromosomes.size(), elite_count, n_draws, [&] { return select_parent(g); });
         if (verbose) print_elites(chosen);
-        g2.chromosomes.reserve(chosen.size());
-        for (int m : chosen) g2.chromosomes.push_back(g.chromosomes[m]);
-        if (verbose) std::cout << "Selection done.\n";
+        return chosen;
     }
 
     // ---- initial population ----------------------------------------------------------------
