@@ -98,10 +98,14 @@ public:
         return found < 0 ? first - 1 : static_cast<int>(found) + offset;
     }
 
+    // Each block on the two paths to the root is recomputed from its children, up to the first
+    // block whose bounds stay as they were: the blocks above it are computed from it and so stay
+    // too. (A block above both paths is recomputed by the second path whenever its child there
+    // changed, so it never keeps bounds from before the swap.)
     void swap(int a, int b) {
         std::swap(costs[index(a)], costs[index(b)]);
-        for (std::size_t node = (leaves + index(a)) / 2; node >= 1; node /= 2) pull(node);
-        for (std::size_t node = (leaves + index(b)) / 2; node >= 1; node /= 2) pull(node);
+        for (std::size_t node = (leaves + index(a)) / 2; node >= 1 && pull(node); node /= 2) {}
+        for (std::size_t node = (leaves + index(b)) / 2; node >= 1 && pull(node); node /= 2) {}
     }
 
     PlainScans plain() { return PlainScans(costs, offset); }
@@ -117,12 +121,20 @@ private:
         return i < count ? costs[i] : std::numeric_limits<double>::quiet_NaN();
     }
 
-    void pull(std::size_t node) {
+    // Recomputes a block's bounds from its children; false when they stay the same.
+    bool pull(std::size_t node) {
         const double l_low = low_of(2 * node), r_low = low_of(2 * node + 1);
         const double l_high = high_of(2 * node), r_high = high_of(2 * node + 1);
-        low[node] = cost_before(r_low, l_low) ? r_low : l_low;
-        high[node] = cost_before(l_high, r_high) ? r_high : l_high;
+        const double new_low = cost_before(r_low, l_low) ? r_low : l_low;
+        const double new_high = cost_before(l_high, r_high) ? r_high : l_high;
+        const bool same = same_cost(new_low, low[node]) && same_cost(new_high, high[node]);
+        low[node] = new_low;
+        high[node] = new_high;
+        return !same;
     }
+
+    // Equal as the scans compare costs (all NaNs alike).
+    static bool same_cost(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
     long first_above_in(std::size_t node, std::size_t node_first, std::size_t node_last, std::size_t first,
                         std::size_t last, double x) const {
@@ -216,19 +228,36 @@ inline long plain_walk_budget(int m) {
 
 inline void quicksort_plain_sub_range(std::vector<int>& array_indices, PlainScans& scans, int left, int right);
 
-// How many positions from first on hold a cost below every cost after them in first..last (a
-// strictly rising run, each below the rest of the range). Each of them would be a pivot that
-// the partition leaves where it is and splits off alone, so they are finished as they stand.
-inline int count_minimum_run(const PlainScans& scans, int first, int last) {
-    int rising_end = first;
-    while (rising_end < last && cost_before(scans.cost(rising_end), scans.cost(rising_end + 1))) ++rising_end;
-    if (rising_end == last) return last - first + 1;
-    double rest_min = scans.cost(rising_end + 1);
-    for (int p = rising_end + 2; p <= last; ++p)
+// Sorts the lowest stretch of a range whose front does not descend, and returns where the rest
+// of the range (still to sort) starts.
+//
+// Take the front first..p of the range that never descends, and the smallest cost M after it.
+// A group of equal costs at the start of that front, below M, has only higher costs after it;
+// the partition around its first entry walks over the group, swaps that entry with the group's
+// last and splits the range right there, as a quicksort of the group alone does too. So the
+// groups below M are each sorted alone (equal costs: a run of largest pivots) and need no walk
+// over the rest of the range, and a range that never descends needs no walk at all beyond this
+// one. The best-first survivors that every merged generation starts with, and the survivors'
+// own ranking, are such fronts.
+inline void quicksort_plain_range(std::vector<int>& array_indices, PlainScans& scans, int left, int right, long* budget);
+
+inline int finish_lowest_groups(std::vector<int>& array_indices, PlainScans& scans, int first, int last) {
+    int front_end = first;
+    while (front_end < last && cost_not_above(scans.cost(front_end), scans.cost(front_end + 1))) ++front_end;
+    const bool whole_range = front_end == last;
+    double rest_min = whole_range ? 0.0 : scans.cost(front_end + 1);
+    for (int p = front_end + 2; p <= last; ++p)
         if (cost_before(scans.cost(p), rest_min)) rest_min = scans.cost(p);
-    int run = 0;
-    while (first + run <= rising_end && cost_before(scans.cost(first + run), rest_min)) ++run;
-    return run;
+    while (first <= front_end && (whole_range || cost_before(scans.cost(first), rest_min))) {
+        int group_end = first;
+        while (group_end < front_end && !cost_before(scans.cost(first), scans.cost(group_end + 1))) ++group_end;
+        if (group_end > first) {
+            long budget = plain_walk_budget(group_end - first + 1);
+            quicksort_plain_range(array_indices, scans, first, group_end, &budget);
+        }
+        first = group_end + 1;
+    }
+    return first;
 }
 
 // After a partition whose pivot was the largest cost of its range (it went to the range's end,
@@ -248,9 +277,8 @@ inline int finish_maximum_run(std::vector<int>& array_indices, PlainScans& scans
 // (about what a quicksort of a random range walks); a large range met after the budget is spent
 // is sorted with the tree-backed scans, so that sorted or tied inputs cannot make the ranking
 // quadratic. A pivot that is the minimum of its range (it stays at left and splits off alone)
-// is often the first of a rising run, as the best-first survivors at the front of a merged
-// generation are; the run is then finished without a partition per member. Runs of largest pivots
-// (equal costs above all) are finished the same way.
+// is often the first of a front that never descends (see finish_lowest_groups); runs of largest
+// pivots (equal costs above all) are finished with one swap each (see finish_maximum_run).
 inline void quicksort_plain_range(std::vector<int>& array_indices, PlainScans& scans, int left, int right,
                                   long* budget) {
     while (left < right) {
@@ -263,9 +291,9 @@ inline void quicksort_plain_range(std::vector<int>& array_indices, PlainScans& s
         const int r = partition_range(array_indices, scans, left, right, &walked);
         *budget -= walked;
         if (r == left) {
-            const int run = count_minimum_run(scans, left + 1, right);
+            // The pivot was the lowest cost; what follows is often a front that never descends.
             *budget -= right - left;
-            left += 1 + run;
+            left = finish_lowest_groups(array_indices, scans, left + 1, right);
         } else if (r == right) {
             right = finish_maximum_run(array_indices, scans, left, right - 1, scans.cost(right));
         } else if (r - left < right - r) {
@@ -296,10 +324,10 @@ inline void quicksort_plain_sub_range(std::vector<int>& array_indices, PlainScan
 // - after each partition we recurse into the smaller side and loop over the larger one. The
 //   two sides never touch each other's entries, so the order of processing them is free, and
 //   the recursion depth stays logarithmic even when every member has the same cost;
-// - the costs are read once; the scans walk plainly, finish rising runs of minimum pivots
-//   without partitioning each, and hand a large range to a tree (see TreeScans) once they have
-//   walked about as far as a random range needs, so a ranking whose front is already sorted or
-//   that is full of ties no longer costs the square of its size.
+// - the costs are read once; the scans walk plainly, finish a front that never descends and runs
+//   of equal costs without a walk per member, and hand a large range to a tree (see TreeScans)
+//   once they have walked about as far as a random range needs, so a ranking whose front is
+//   already sorted or that is full of ties no longer costs the square of its size.
 template <class CostOf>
 void quicksort_indices_SO(std::vector<int>& array_indices, CostOf cost_of, int left, int right) {
     if (left < right && (left < 0 || static_cast<std::size_t>(right) >= array_indices.size()))
@@ -313,6 +341,7 @@ void quicksort_indices_SO(std::vector<int>& array_indices, CostOf cost_of, int l
         costs.push_back(static_cast<double>(cost_of(array_indices[static_cast<std::size_t>(p)])));
     detail::PlainScans scans(costs.data(), left);
     long budget = detail::plain_walk_budget(right - left + 1);
+    left = detail::finish_lowest_groups(array_indices, scans, left, right);
     detail::quicksort_plain_range(array_indices, scans, left, right, &budget);
 }
 
