@@ -196,6 +196,15 @@ BENCHMARK_TEMPLATE(BM_Engine, VectorGenes)
     ->ArgsProduct({{200, 2000, 20000}, {1}})
     ->Unit(benchmark::kMicrosecond);
 
+// One iteration each at 200,000 members, for the peak memory of a process that runs only one of
+// them (/usr/bin/time -v with --benchmark_filter).
+BENCHMARK(BM_Pagmo)->ArgName("population")->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Engine, ArrayGenes)
+    ->ArgNames({"population", "quicksort"})
+    ->Args({200000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -395,9 +395,19 @@ inline void generate_selection_chance(const std::vector<int>& rank,
 // The member a roulette draw r lands on: the first position whose cumulative chance is at least
 // r, or the size of the table when there is none. The table rises, so a binary search finds the
 // same position as scanning from the front.
+// The search halves the range without branching on the comparisons (a draw lands anywhere, so
+// they cannot be predicted); it asks the same `entry < r` questions as std::lower_bound and lands
+// where it does.
 inline int roulette_index(const std::vector<double>& selection_chance_cumulative, double r) {
-    const auto it = std::lower_bound(selection_chance_cumulative.begin(), selection_chance_cumulative.end(), r);
-    return static_cast<int>(it - selection_chance_cumulative.begin());
+    std::size_t n = selection_chance_cumulative.size();
+    if (n == 0) return 0;
+    const double* base = selection_chance_cumulative.data();
+    while (n > 1) {
+        const std::size_t half = n / 2;
+        base = base[half] < r ? base + half : base;
+        n -= half;
+    }
+    return static_cast<int>(base - selection_chance_cumulative.data()) + (*base < r ? 1 : 0);
 }
 
 // The members that survive a selection step, in the order they are copied: the first
