@@ -47,9 +47,20 @@ TEST(Canonical01, EqualsTheStandardDistributionBitForBit) {
 
 TEST(Canonical01, EqualsTheStandardDistributionAtTheEdges) {
     const std::uint64_t top = ~std::uint64_t{0};
-    const std::vector<std::uint64_t> outputs = {
+    std::vector<std::uint64_t> outputs = {
         0, 1, 2, (1ull << 53) - 1, 1ull << 53, (1ull << 53) + 1, 1ull << 63, (1ull << 63) + 1,
         top - 2048, top - 1025, top - 1024, top - 1023, top - 1, top};
+    // Halfway cases of the rounding at every magnitude that rounds, with an even and an odd
+    // mantissa below them, and their neighbours; and values around the 32-bit halves.
+    for (int k = 53; k < 64; ++k) {
+        const std::uint64_t half_step = 1ull << (k - 53);
+        for (std::uint64_t base : {1ull << k, (1ull << k) + 2 * half_step, (1ull << k) | 0x5555555555555555ull})
+            for (std::uint64_t tie : {base - base % (2 * half_step) + half_step})
+                for (std::uint64_t output : {tie - 1, tie, tie + 1}) outputs.push_back(output);
+    }
+    for (std::uint64_t output : {0xffffffffull, 0x100000000ull, 0x1ffffffffull, 0xffffffff00000000ull,
+                                 0xfffffffe80000000ull, 0x8000000080000000ull})
+        outputs.push_back(output);
     for (std::uint64_t output : outputs) {
         ScriptedEngine engine;
         engine.next = output;
