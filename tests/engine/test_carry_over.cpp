@@ -2,6 +2,7 @@
 
 #include <ea/carry_over.hpp>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -99,6 +100,26 @@ TEST(CarryOver, AFailedOrStoppedStepKeepsThePreviousMembers) {
             EXPECT_EQ(genes_of(ga), before) << "fault " << static_cast<int>(fault);
         }
         armed = false;
+    }
+}
+
+// The room kept for the children is sized before the breeding checks the fraction; a fraction
+// the breeding refuses must still be refused with its own message, the members untouched.
+TEST(CarryOver, AStepWithAWrongCrossoverFractionFailsAsTheBreedingDoes) {
+    for (double fraction : {std::numeric_limits<double>::quiet_NaN(), -1.0, 0.0, 2.0, 1e300,
+                            std::numeric_limits<double>::infinity()}) {
+        TinySolver ga;
+        ea_test::configure_tiny_soga(ga);
+        ga.solve_init();
+        const std::vector<TinyGenes> before = genes_of(ga);
+        ga.crossover_fraction = fraction;
+        try {
+            ga.solve_next_generation();
+            ADD_FAILURE() << "no error for crossover_fraction " << fraction;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Wrong crossover fractoin") << fraction;
+        }
+        EXPECT_EQ(genes_of(ga), before) << fraction;
     }
 }
 

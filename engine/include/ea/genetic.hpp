@@ -331,8 +331,9 @@ protected:
             return false;
         }
         const std::size_t carried = last_generation.chromosomes.size();
-        const std::size_t children =
-            generation_step <= 0 ? 0 : static_cast<std::size_t>(std::round(crossover_fraction * population));
+        // Only a room: a fraction outside (0, 1] (NaN included) is refused by the breeding.
+        const bool breeds = generation_step > 0 && crossover_fraction > 0.0 && crossover_fraction <= 1.0;
+        const std::size_t children = breeds ? static_cast<std::size_t>(std::round(crossover_fraction * population)) : 0;
         new_generation.chromosomes.reserve(carried + children);
         new_generation.chromosomes.resize(carried);
         return true;
