@@ -11,10 +11,24 @@
 
 #include "tiny_problem.hpp"
 
+// ThreadSanitizer's runtime defines the global allocation functions itself, so that build
+// cannot count them; the test is single-threaded and loses nothing there.
+#if defined(__SANITIZE_THREAD__)
+#define EA_TEST_COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define EA_TEST_COUNTS_ALLOCATIONS 0
+#endif
+#endif
+#ifndef EA_TEST_COUNTS_ALLOCATIONS
+#define EA_TEST_COUNTS_ALLOCATIONS 1
+#endif
+
 namespace {
 std::atomic<long> allocations{0};
 }  // namespace
 
+#if EA_TEST_COUNTS_ALLOCATIONS
 void* operator new(std::size_t size) {
     allocations.fetch_add(1, std::memory_order_relaxed);
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -31,6 +45,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+#endif  // EA_TEST_COUNTS_ALLOCATIONS
 
 namespace {
 
@@ -70,6 +85,7 @@ long engine_allocations_of_a_step(unsigned int population, EA::GA_MODE mode) {
 }
 
 TEST(Allocations, AStepCopiesNoSingleObjectiveMember) {
+    if (!EA_TEST_COUNTS_ALLOCATIONS) GTEST_SKIP() << "this build's runtime owns operator new";
     const long small = engine_allocations_of_a_step(20, EA::GA_MODE::SOGA);
     const long large = engine_allocations_of_a_step(400, EA::GA_MODE::SOGA);
     EXPECT_EQ(large, small) << "a step of 400 members allocates " << large << " times, one of 20 " << small;
