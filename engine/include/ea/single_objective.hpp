@@ -227,6 +227,8 @@ inline long plain_walk_budget(int m) {
 }
 
 inline void quicksort_plain_sub_range(std::vector<int>& array_indices, PlainScans& scans, int left, int right);
+inline void quicksort_plain_range(std::vector<int>& array_indices, PlainScans& scans, int left, int right,
+                                  long* budget);
 
 // Sorts the lowest stretch of a range whose front does not descend, and returns where the rest
 // of the range (still to sort) starts.
@@ -239,8 +241,6 @@ inline void quicksort_plain_sub_range(std::vector<int>& array_indices, PlainScan
 // over the rest of the range, and a range that never descends needs no walk at all beyond this
 // one. The best-first survivors that every merged generation starts with, and the survivors'
 // own ranking, are such fronts.
-inline void quicksort_plain_range(std::vector<int>& array_indices, PlainScans& scans, int left, int right, long* budget);
-
 inline int finish_lowest_groups(std::vector<int>& array_indices, PlainScans& scans, int first, int last) {
     int front_end = first;
     while (front_end < last && cost_not_above(scans.cost(front_end), scans.cost(front_end + 1))) ++front_end;
@@ -311,7 +311,6 @@ inline void quicksort_plain_sub_range(std::vector<int>& array_indices, PlainScan
     long budget = plain_walk_budget(right - left + 1);
     quicksort_plain_range(array_indices, scans, left, right, &budget);
 }
-
 
 }  // namespace detail
 
