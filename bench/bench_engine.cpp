@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <vector>
 
 #include <ea/genetic.hpp>
@@ -85,6 +86,16 @@ BENCHMARK(BM_SingleObjectiveGeneration)
     ->ArgNames({"population", "quicksort"})
     ->ArgsProduct({{200, 2000, 20000}, {1, 0}})
     ->Unit(benchmark::kMicrosecond);
+
+// One draw of the engine's random source: with the lock of mtx_rand that every draw takes
+// (locked), and the same conversion of the generator's output without it (unlocked).
+void BM_RandomDraw(benchmark::State& state) {
+    std::mt19937_64 rng(20240611);
+    const bool locked = state.range(0) != 0;
+    for (auto _ : state) benchmark::DoNotOptimize(locked ? EA::locked_uniform01(rng) : EA::canonical01(rng));
+}
+
+BENCHMARK(BM_RandomDraw)->ArgName("locked")->Arg(1)->Arg(0);
 
 }  // namespace
 

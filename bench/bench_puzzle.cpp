@@ -62,6 +62,25 @@ void BM_PuzzleRun_ThreadedVsOneThread(benchmark::State& state) {
 
 BENCHMARK(BM_PuzzleRun_ThreadedVsOneThread)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The one-thread run alone, from a fixed seed so that every iteration (and every build of the
+// engine) runs the very same generations: what the engine's own cost per generation shows in.
+void BM_PuzzleRun_OneThreadFixedSeed(benchmark::State& state) {
+    int generations = 0;
+    bool solved = false;
+    for (auto _ : state) {
+        GA ga;
+        configure_as_program(ga, false);
+        ga.reseed(20261221);
+        ga.solve();
+        generations = ga.generation_step;
+        solved = ga.last_generation.best_total_cost == 0.0;
+    }
+    state.counters["generations"] = generations;
+    state.counters["solved"] = solved;
+}
+
+BENCHMARK(BM_PuzzleRun_OneThreadFixedSeed)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

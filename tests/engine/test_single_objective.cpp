@@ -164,6 +164,65 @@ TEST(Quicksort, LargeRangesKeepTheRecursiveAlgorithmsOrder) {
     EXPECT_EQ(actual, expected);
 }
 
+// The plain partition of the recursive algorithm with NaN ordered last (the comparison the
+// solver uses), walking every position: the order the faster scans must reproduce.
+void reference_sort_nan_last(std::vector<int>& a, const std::vector<double>& costs, int left, int right) {
+    const auto not_above = [](double c, double x) { return std::isnan(x) || (!std::isnan(c) && c <= x); };
+    auto cost = [&](int p) { return costs[static_cast<std::size_t>(a[static_cast<std::size_t>(p)])]; };
+    while (left < right) {
+        const double x = cost(left);
+        int l = left;
+        int r = right;
+        while (l < r) {
+            while (l < right && not_above(cost(l), x)) ++l;
+            while (r >= left && !not_above(cost(r), x)) --r;
+            if (l < r) std::swap(a[static_cast<std::size_t>(l)], a[static_cast<std::size_t>(r)]);
+        }
+        std::swap(a[static_cast<std::size_t>(left)], a[static_cast<std::size_t>(r)]);
+        reference_sort_nan_last(a, costs, left, r - 1);
+        left = r + 1;
+    }
+}
+
+// The scans walk plainly until a budget is spent, finish rising runs of minimum pivots at once and
+// hand large ranges to the tree; on inputs shaped to reach each of these (and to cross between
+// them part-way) the order must stay that of the plain partition.
+TEST(Quicksort, EveryScanStrategyKeepsThePlainPartitionsOrder) {
+    std::mt19937 gen(4242);
+    const auto draw_int = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(gen); };
+    enum Shape { Random, SortedFrontRandomBack, RisingWithTies, Descending, SawTooth, Count };
+    for (int round = 0; round < 400; ++round) {
+        const int n = round < 40 ? draw_int(256, 3000) : draw_int(0, 700);
+        const int distinct = draw_int(0, 3) == 0 ? draw_int(1, 5) : 1000000;
+        std::vector<double> costs(static_cast<std::size_t>(n));
+        for (double& c : costs) c = draw_int(0, distinct - 1);
+        switch (static_cast<Shape>(round % Count)) {
+            case Random: break;
+            case SortedFrontRandomBack: std::sort(costs.begin(), costs.begin() + draw_int(0, n)); break;
+            case RisingWithTies:
+                std::sort(costs.begin(), costs.end());
+                for (int k = draw_int(0, 4); k > 0 && n > 1; --k) costs[draw_int(0, n - 1)] = costs[draw_int(0, n - 1)];
+                break;
+            case Descending: std::sort(costs.rbegin(), costs.rend()); break;
+            case SawTooth:
+                for (int i = 0; i < n; ++i) costs[i] = (i % draw_int(2, 90)) + (i % 7 == 0 ? 0.5 : 0.0);
+                break;
+            case Count: break;
+        }
+        if (round % 3 == 0)
+            for (int k = draw_int(0, 5); k > 0 && n > 0; --k) costs[draw_int(0, n - 1)] = NaN;
+
+        const int left = n == 0 ? 0 : (round % 4 == 0 ? draw_int(0, n - 1) : 0);
+        const int right = n == 0 ? -1 : (round % 4 == 0 ? draw_int(left - 1, n - 1) : n - 1);
+        const std::vector<int> start = identity(costs.size());
+        std::vector<int> expected = start;
+        reference_sort_nan_last(expected, costs, left, right);
+        std::vector<int> actual = start;
+        EA::quicksort_indices_SO(actual, cost_table(costs), left, right);
+        ASSERT_EQ(actual, expected) << "round " << round << ", " << n << " costs, range " << left << ".." << right;
+    }
+}
+
 TEST(Quicksort, LargeRangesOrderNaNLast) {
     std::mt19937 gen(99);
     std::vector<double> costs(3000);

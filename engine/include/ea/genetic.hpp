@@ -10,6 +10,7 @@
 #include <iostream>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "checkpoint.hpp"
+#include "carry_over.hpp"
 #include "chronometer.hpp"
 #include "distribution.hpp"
 #include "matrix.hpp"
@@ -45,7 +47,6 @@ public:
 
 private:
     std::mt19937_64 rng;
-    std::uniform_real_distribution<double> unif_dist{0.0, 1.0};
     int average_stall_count = 0;
     int best_stall_count = 0;
     std::vector<double> ideal_objectives;
@@ -191,23 +192,28 @@ public:
         const StepScope step(step_stop);
         ++generation_step;
         thisGenerationType new_generation;
-        transfer(new_generation);
+        thisGenerationType selected_generation;  // declared before `carried`, which may point into it
+        const bool carry_by_move = make_room_to_carry_over(new_generation);
         crossover_and_mutation(new_generation);
+        // Moved only now, so that last_generation stays whole while its members breed; given back
+        // if the step ends before it is whole.
+        std::optional<CarriedMembers<thisChromosomeType>> carried;
+        if (carry_by_move) carried.emplace(last_generation.chromosomes, new_generation.chromosomes, 0);
         finalize_objectives(new_generation);
         rank_population(new_generation);
-        thisGenerationType selected_generation;
-        select_population(new_generation, selected_generation);
+        select_population_taking(new_generation, selected_generation, carried ? &*carried : nullptr);
         if (step_stop.stopped()) {
-            // The step is dropped: everything stays as the last whole generation left it.
+            // The step is dropped: everything stays as the last whole generation left it (the
+            // carried members are given back).
             --generation_step;
             return StopReason::UserRequest;
         }
-        new_generation = std::move(selected_generation);
-        rank_population(new_generation);
-        finalize_generation(new_generation);
-        new_generation.exe_time = timer.toc();
-        record_generation(new_generation);
-        last_generation = std::move(new_generation);
+        rank_population(selected_generation);
+        finalize_generation(selected_generation);
+        selected_generation.exe_time = timer.toc();
+        record_generation(selected_generation);
+        if (carried) carried->keep();
+        last_generation = std::move(selected_generation);
         const StopReason stop = stop_critera();
         save_checkpoint_if_due();
         return stop;
@@ -284,7 +290,7 @@ protected:
 
     // ---- random source, modes and settings -------------------------------------------------
 
-    double random01() { return locked_uniform01(rng, unif_dist); }
+    double random01() { return locked_uniform01(rng); }
 
     // The stop request as the step in progress sees it: once seen during the step's production,
     // it stays seen; once the selection has started, it is not seen at all (see step_stop.hpp).
@@ -372,6 +378,26 @@ protected:
             select_population_MO(g, g2);
     }
 
+    // The selection of a step, whose merged generation is dropped right after: the survivors of
+    // the single-objective modes are moved out of it (carried members keep being tracked, so
+    // that a failure after the selection still gives them back).
+    void select_population_taking(thisGenerationType& g, thisGenerationType& g2,
+                                  CarriedMembers<thisChromosomeType>* carried) {
+        if (step_stop.seen_before_commit(user_request_stop)) return;
+        if (!is_single_objective() || generation_step <= 0) {
+            select_population(g, g2);
+            return;
+        }
+        const std::vector<int> chosen = survivor_indices_SO(g);
+        g2.chromosomes.reserve(chosen.size());
+        for (std::size_t slot = 0; slot < chosen.size(); ++slot) {
+            const auto m = static_cast<std::size_t>(chosen[slot]);
+            g2.chromosomes.push_back(std::move(g.chromosomes[m]));
+            if (carried) carried->moved_on(m, g2.chromosomes, slot);
+        }
+        if (verbose) std::cout << "Selection done.\n";
+    }
+
     void transfer(thisGenerationType& new_generation) {
         if (stop_seen()) return;
         auto& carried = new_generation.chromosomes;
@@ -389,6 +415,23 @@ protected:
             throw std::runtime_error("In IGA mode, elite fraction + crossover fraction must be equal to 1.0 !");
         for (int i = 0; i < elite_count; ++i)
             carried.push_back(last_generation.chromosomes[last_generation.sorted_indices[i]]);
+    }
+
+    // The carry-over of a step. Outside the interactive mode every member is carried, and by
+    // move: empty places are kept for them at the front (with room for the children behind),
+    // and true is returned. The interactive mode copies its elites through transfer.
+    bool make_room_to_carry_over(thisGenerationType& new_generation) {
+        if (stop_seen() || is_interactive()) {
+            transfer(new_generation);
+            return false;
+        }
+        const std::size_t carried = last_generation.chromosomes.size();
+        // Only a room: a fraction outside (0, 1] (NaN included) is refused by the breeding.
+        const bool breeds = generation_step > 0 && crossover_fraction > 0.0 && crossover_fraction <= 1.0;
+        const std::size_t children = breeds ? static_cast<std::size_t>(std::round(crossover_fraction * population)) : 0;
+        new_generation.chromosomes.reserve(carried + children);
+        new_generation.chromosomes.resize(carried);
+        return true;
     }
 
     void finalize_objectives(thisGenerationType& g) {
@@ -504,6 +547,14 @@ protected:
             g2 = g;
             return;
         }
+        const std::vector<int> chosen = survivor_indices_SO(g);
+        g2.chromosomes.reserve(chosen.size());
+        for (int m : chosen) g2.chromosomes.push_back(g.chromosomes[m]);
+        if (verbose) std::cout << "Selection done.\n";
+    }
+
+    // The elites, then the drawn survivors, as members of g.
+    std::vector<int> survivor_indices_SO(const thisGenerationType& g) {
         // Elites plus draws make population - elite_count survivors when elite_count < 0, and
         // elite_count survivors when it exceeds the population: either way a generation of
         // another size than the setting, which every later step would carry on.
@@ -516,9 +567,7 @@ protected:
         const std::vector<int> chosen = EA::select_survivor_indices(
             g.sorted_indices, g.chromosomes.size(), elite_count, n_draws, [&] { return select_parent(g); });
         if (verbose) print_elites(chosen);
-        g2.chromosomes.reserve(chosen.size());
-        for (int m : chosen) g2.chromosomes.push_back(g.chromosomes[m]);
-        if (verbose) std::cout << "Selection done.\n";
+        return chosen;
     }
 
     // ---- initial population ----------------------------------------------------------------

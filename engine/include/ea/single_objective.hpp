@@ -38,7 +38,8 @@ inline bool cost_before(double a, double b) {
 // (read once). The plain form walks the positions one by one.
 class PlainScans {
 public:
-    PlainScans(std::vector<double>& position_costs, int first_index) : costs(position_costs), offset(first_index) {}
+    // costs[0] is the cost at position offset.
+    PlainScans(double* position_costs, int first_index) : costs(position_costs), offset(first_index) {}
 
     double cost(int position) const { return costs[index(position)]; }
 
@@ -56,10 +57,12 @@ public:
 
     void swap(int a, int b) { std::swap(costs[index(a)], costs[index(b)]); }
 
+    double* costs_from(int position) const { return costs + index(position); }
+
 private:
     std::size_t index(int position) const { return static_cast<std::size_t>(position - offset); }
 
-    std::vector<double>& costs;
+    double* costs;
     int offset;
 };
 
@@ -75,8 +78,10 @@ private:
 // search elsewhere may look into such a block in vain but never skips an answer.
 class TreeScans {
 public:
-    TreeScans(std::vector<double>& position_costs, int first_index) : costs(position_costs), offset(first_index) {
-        while (leaves < costs.size()) leaves *= 2;
+    // costs[0 .. count - 1] are the costs at positions offset .. offset + count - 1.
+    TreeScans(double* position_costs, std::size_t cost_count, int first_index)
+        : costs(position_costs), count(cost_count), offset(first_index) {
+        while (leaves < count) leaves *= 2;
         low.assign(leaves, std::numeric_limits<double>::quiet_NaN());
         high = low;
         for (std::size_t node = leaves - 1; node >= 1; --node) pull(node);
@@ -94,10 +99,14 @@ public:
         return found < 0 ? first - 1 : static_cast<int>(found) + offset;
     }
 
+    // Each block on the two paths to the root is recomputed from its children, up to the first
+    // block whose bounds stay as they were: the blocks above it are computed from it and so stay
+    // too. (A block above both paths is recomputed by the second path whenever its child there
+    // changed, so it never keeps bounds from before the swap.)
     void swap(int a, int b) {
         std::swap(costs[index(a)], costs[index(b)]);
-        for (std::size_t node = (leaves + index(a)) / 2; node >= 1; node /= 2) pull(node);
-        for (std::size_t node = (leaves + index(b)) / 2; node >= 1; node /= 2) pull(node);
+        for (std::size_t node = (leaves + index(a)) / 2; node >= 1 && pull(node); node /= 2) {}
+        for (std::size_t node = (leaves + index(b)) / 2; node >= 1 && pull(node); node /= 2) {}
     }
 
     PlainScans plain() { return PlainScans(costs, offset); }
@@ -110,15 +119,23 @@ private:
     double low_of(std::size_t node) const { return node < leaves ? low[node] : leaf_cost(node - leaves); }
     double high_of(std::size_t node) const { return node < leaves ? high[node] : leaf_cost(node - leaves); }
     double leaf_cost(std::size_t i) const {
-        return i < costs.size() ? costs[i] : std::numeric_limits<double>::quiet_NaN();
+        return i < count ? costs[i] : std::numeric_limits<double>::quiet_NaN();
     }
 
-    void pull(std::size_t node) {
+    // Recomputes a block's bounds from its children; false when they stay the same.
+    bool pull(std::size_t node) {
         const double l_low = low_of(2 * node), r_low = low_of(2 * node + 1);
         const double l_high = high_of(2 * node), r_high = high_of(2 * node + 1);
-        low[node] = cost_before(r_low, l_low) ? r_low : l_low;
-        high[node] = cost_before(l_high, r_high) ? r_high : l_high;
+        const double new_low = cost_before(r_low, l_low) ? r_low : l_low;
+        const double new_high = cost_before(l_high, r_high) ? r_high : l_high;
+        const bool same = same_cost(new_low, low[node]) && same_cost(new_high, high[node]);
+        low[node] = new_low;
+        high[node] = new_high;
+        return !same;
     }
+
+    // Equal as the scans compare costs (all NaNs alike).
+    static bool same_cost(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
     long first_above_in(std::size_t node, std::size_t node_first, std::size_t node_last, std::size_t first,
                         std::size_t last, double x) const {
@@ -138,7 +155,8 @@ private:
         return found >= 0 ? found : last_not_above_in(2 * node, node_first, middle, first, last, x);
     }
 
-    std::vector<double>& costs;
+    double* costs;
+    std::size_t count;
     int offset;
     std::size_t leaves = 1;
     std::vector<double> low, high;  // per block: the smallest and the largest cost
@@ -147,12 +165,42 @@ private:
 // Below this many entries plain walks are cheaper than keeping the tree up to date.
 constexpr int kTreeScansFrom = 256;
 
+// The swap of a partition: the two index entries and the costs the scans read.
+template <class Scans>
+void swap_positions(std::vector<int>& array_indices, Scans& scans, int a, int b) {
+    std::swap(array_indices[static_cast<std::size_t>(a)], array_indices[static_cast<std::size_t>(b)]);
+    scans.swap(a, b);
+}
+
+// One partition around the cost at left (equal costs go to its left); returns the pivot's final
+// position and counts the positions the scans walked into *walked.
+template <class Scans>
+int partition_range(std::vector<int>& array_indices, Scans& scans, int left, int right, long* walked) {
+    const double x = scans.cost(left);
+    int l = left;
+    int r = right;
+    while (l < r) {
+        // l walks over costs not above x but never onto right; r walks over costs above x,
+        // and the pivot itself (cost x) stops it at left.
+        if (l < right) {
+            const int next = scans.first_above(l, right - 1, x);
+            *walked += next - l + 1;
+            l = next;
+        }
+        if (r >= left) {
+            const int next = scans.last_not_above(left, r, x);
+            *walked += r - next + 1;
+            r = next;
+        }
+        if (l < r) swap_positions(array_indices, scans, l, r);
+    }
+    swap_positions(array_indices, scans, left, r);
+    return r;
+}
+
 template <class Scans>
 void quicksort_range(std::vector<int>& array_indices, Scans& scans, int left, int right) {
-    auto swap_at = [&](int a, int b) {
-        std::swap(array_indices[static_cast<std::size_t>(a)], array_indices[static_cast<std::size_t>(b)]);
-        scans.swap(a, b);
-    };
+    long walked = 0;
     while (left < right) {
         if constexpr (std::is_same<Scans, TreeScans>::value) {
             if (right - left + 1 < kTreeScansFrom) {
@@ -161,17 +209,7 @@ void quicksort_range(std::vector<int>& array_indices, Scans& scans, int left, in
                 return;
             }
         }
-        const double x = scans.cost(left);
-        int l = left;
-        int r = right;
-        while (l < r) {
-            // l walks over costs not above x but never onto right; r walks over costs above x,
-            // and the pivot itself (cost x) stops it at left.
-            if (l < right) l = scans.first_above(l, right - 1, x);
-            if (r >= left) r = scans.last_not_above(left, r, x);
-            if (l < r) swap_at(l, r);
-        }
-        swap_at(left, r);
+        const int r = partition_range(array_indices, scans, left, right, &walked);
         if (r - left < right - r) {
             quicksort_range(array_indices, scans, left, r - 1);
             left = r + 1;
@@ -180,6 +218,99 @@ void quicksort_range(std::vector<int>& array_indices, Scans& scans, int left, in
             right = r - 1;
         }
     }
+}
+
+// About 2 m log2(m) positions for a range of m.
+inline long plain_walk_budget(int m) {
+    long log2m = 1;
+    while ((1l << log2m) < m) ++log2m;
+    return 2l * m * log2m;
+}
+
+inline void quicksort_plain_sub_range(std::vector<int>& array_indices, PlainScans& scans, int left, int right);
+inline void quicksort_plain_range(std::vector<int>& array_indices, PlainScans& scans, int left, int right,
+                                  long* budget);
+
+// Sorts the lowest stretch of a range whose front does not descend, and returns where the rest
+// of the range (still to sort) starts.
+//
+// Take the front first..p of the range that never descends, and the smallest cost M after it.
+// A group of equal costs at the start of that front, below M, has only higher costs after it;
+// the partition around its first entry walks over the group, swaps that entry with the group's
+// last and splits the range right there, as a quicksort of the group alone does too. So the
+// groups below M are each sorted alone (equal costs: a run of largest pivots) and need no walk
+// over the rest of the range, and a range that never descends needs no walk at all beyond this
+// one. The best-first survivors that every merged generation starts with, and the survivors'
+// own ranking, are such fronts.
+inline int finish_lowest_groups(std::vector<int>& array_indices, PlainScans& scans, int first, int last) {
+    int front_end = first;
+    while (front_end < last && cost_not_above(scans.cost(front_end), scans.cost(front_end + 1))) ++front_end;
+    const bool whole_range = front_end == last;
+    double rest_min = whole_range ? 0.0 : scans.cost(front_end + 1);
+    for (int p = front_end + 2; p <= last; ++p)
+        if (cost_before(scans.cost(p), rest_min)) rest_min = scans.cost(p);
+    while (first <= front_end && (whole_range || cost_before(scans.cost(first), rest_min))) {
+        int group_end = first;
+        while (group_end < front_end && !cost_before(scans.cost(first), scans.cost(group_end + 1))) ++group_end;
+        if (group_end > first) {
+            long budget = plain_walk_budget(group_end - first + 1);
+            quicksort_plain_range(array_indices, scans, first, group_end, &budget);
+        }
+        first = group_end + 1;
+    }
+    return first;
+}
+
+// After a partition whose pivot was the largest cost of its range (it went to the range's end,
+// swapped with the last entry), the next pivot is often the largest too: always so among equal
+// costs. Such a partition only swaps the pivot with the range's last entry, so while the pivot
+// equals the largest cost that swap is made directly. Returns the end of what is left to sort.
+inline int finish_maximum_run(std::vector<int>& array_indices, PlainScans& scans, int left, int right,
+                              double largest) {
+    while (left < right && !cost_before(scans.cost(left), largest)) {
+        swap_positions(array_indices, scans, left, right);
+        --right;
+    }
+    return right;
+}
+
+// Plain walks, which are the cheapest on most inputs, while they stay within *budget positions
+// (about what a quicksort of a random range walks); a large range met after the budget is spent
+// is sorted with the tree-backed scans, so that sorted or tied inputs cannot make the ranking
+// quadratic. A pivot that is the minimum of its range (it stays at left and splits off alone)
+// is often the first of a front that never descends (see finish_lowest_groups); runs of largest
+// pivots (equal costs above all) are finished with one swap each (see finish_maximum_run).
+inline void quicksort_plain_range(std::vector<int>& array_indices, PlainScans& scans, int left, int right,
+                                  long* budget) {
+    while (left < right) {
+        if (*budget < 0 && right - left + 1 >= kTreeScansFrom) {
+            TreeScans tree(scans.costs_from(left), static_cast<std::size_t>(right - left + 1), left);
+            quicksort_range(array_indices, tree, left, right);
+            return;
+        }
+        long walked = 0;
+        const int r = partition_range(array_indices, scans, left, right, &walked);
+        *budget -= walked;
+        if (r == left) {
+            // The pivot was the lowest cost; what follows is often a front that never descends.
+            *budget -= right - left;
+            left = finish_lowest_groups(array_indices, scans, left + 1, right);
+        } else if (r == right) {
+            right = finish_maximum_run(array_indices, scans, left, right - 1, scans.cost(right));
+        } else if (r - left < right - r) {
+            quicksort_plain_sub_range(array_indices, scans, left, r - 1);
+            left = r + 1;
+        } else {
+            quicksort_plain_sub_range(array_indices, scans, r + 1, right);
+            right = r - 1;
+        }
+    }
+}
+
+// A range that gets a budget of its own.
+inline void quicksort_plain_sub_range(std::vector<int>& array_indices, PlainScans& scans, int left, int right) {
+    long budget = plain_walk_budget(right - left + 1);
+    quicksort_plain_range(array_indices, scans, left, right, &budget);
 }
 
 }  // namespace detail
@@ -193,8 +324,10 @@ void quicksort_range(std::vector<int>& array_indices, Scans& scans, int left, in
 // - after each partition we recurse into the smaller side and loop over the larger one. The
 //   two sides never touch each other's entries, so the order of processing them is free, and
 //   the recursion depth stays logarithmic even when every member has the same cost;
-// - the costs are read once, and on large ranges the scans are answered from a tree (see
-//   TreeScans), so a ranking whose front is already sorted no longer costs the square of its size.
+// - the costs are read once; the scans walk plainly, finish a front that never descends and runs
+//   of equal costs without a walk per member, and hand a large range to a tree (see TreeScans)
+//   once they have walked about as far as a random range needs, so a ranking whose front is
+//   already sorted or that is full of ties no longer costs the square of its size.
 template <class CostOf>
 void quicksort_indices_SO(std::vector<int>& array_indices, CostOf cost_of, int left, int right) {
     if (left < right && (left < 0 || static_cast<std::size_t>(right) >= array_indices.size()))
@@ -206,8 +339,10 @@ void quicksort_indices_SO(std::vector<int>& array_indices, CostOf cost_of, int l
     costs.reserve(static_cast<std::size_t>(right - left + 1));
     for (int p = left; p <= right; ++p)
         costs.push_back(static_cast<double>(cost_of(array_indices[static_cast<std::size_t>(p)])));
-    detail::TreeScans scans(costs, left);
-    detail::quicksort_range(array_indices, scans, left, right);
+    detail::PlainScans scans(costs.data(), left);
+    long budget = detail::plain_walk_budget(right - left + 1);
+    left = detail::finish_lowest_groups(array_indices, scans, left, right);
+    detail::quicksort_plain_range(array_indices, scans, left, right, &budget);
 }
 
 // The alternative to the quicksort: the standard library's sort by ascending cost, NaN last.
@@ -260,9 +395,19 @@ inline void generate_selection_chance(const std::vector<int>& rank,
 // The member a roulette draw r lands on: the first position whose cumulative chance is at least
 // r, or the size of the table when there is none. The table rises, so a binary search finds the
 // same position as scanning from the front.
+// The search halves the range without branching on the comparisons (a draw lands anywhere, so
+// they cannot be predicted); it asks the same `entry < r` questions as std::lower_bound and lands
+// where it does.
 inline int roulette_index(const std::vector<double>& selection_chance_cumulative, double r) {
-    const auto it = std::lower_bound(selection_chance_cumulative.begin(), selection_chance_cumulative.end(), r);
-    return static_cast<int>(it - selection_chance_cumulative.begin());
+    std::size_t n = selection_chance_cumulative.size();
+    if (n == 0) return 0;
+    const double* base = selection_chance_cumulative.data();
+    while (n > 1) {
+        const std::size_t half = n / 2;
+        base = base[half] < r ? base + half : base;
+        n -= half;
+    }
+    return static_cast<int>(base - selection_chance_cumulative.data()) + (*base < r ? 1 : 0);
 }
 
 // The members that survive a selection step, in the order they are copied: the first

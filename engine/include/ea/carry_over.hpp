@@ -1,0 +1,64 @@
+#ifndef EA_CARRY_OVER_HPP
+#define EA_CARRY_OVER_HPP
+
+// Carrying the previous generation's members into the next one by move instead of by copy.
+//
+// A step that is stopped or fails must leave the previous generation as it was, so the moved
+// members are given back unless the step is declared whole: the object that moves them puts
+// them back when it is destroyed (an early return, an exception) before keep() was called.
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace EA {
+
+template <class Member>
+class CarriedMembers {
+public:
+    CarriedMembers() = default;
+
+    // Moves from[i] into to[first + i] for every member of `from`; the places must exist.
+    // `from` keeps its size, its members moved-from until they are given back.
+    CarriedMembers(std::vector<Member>& from, std::vector<Member>& to, std::size_t first) : from(&from) {
+        places.reserve(from.size());
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            to[first + i] = std::move(from[i]);
+            places.emplace_back(&to, first + i);
+        }
+    }
+
+    ~CarriedMembers() { give_back(); }
+
+    CarriedMembers(const CarriedMembers&) = delete;
+    CarriedMembers& operator=(const CarriedMembers&) = delete;
+
+    // The step is whole: the previous generation's members are not wanted back.
+    void keep() { from = nullptr; }
+
+    // The member that was moved to place `at` of the list it was carried into (`at` counts from
+    // the first carried member) has moved on to to[index]; anything else at that place is not a
+    // carried member and is ignored.
+    void moved_on(std::size_t at, std::vector<Member>& to, std::size_t index) {
+        if (at < places.size()) places[at] = {&to, index};
+    }
+
+    // Puts every held member back at its old place (as far as its new place still exists).
+    void give_back() {
+        if (!from) return;
+        for (std::size_t i = 0; i < places.size() && i < from->size(); ++i) {
+            std::vector<Member>& list = *places[i].first;
+            if (places[i].second < list.size()) (*from)[i] = std::move(list[places[i].second]);
+        }
+        from = nullptr;
+    }
+
+private:
+    std::vector<Member>* from = nullptr;
+    // Where each carried member is now: a list and a place in it.
+    std::vector<std::pair<std::vector<Member>*, std::size_t>> places;
+};
+
+}  // namespace EA
+
+#endif
