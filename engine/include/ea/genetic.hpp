@@ -89,6 +89,8 @@ public:
     std::function<void(int, const thisGenerationType&, const std::vector<unsigned int>&)> MO_report_generation;
     std::function<void(void)> custom_refresh;
     std::function<double(int, const Random01&)> get_shrink_scale = default_shrink_scale;
+    std::function<void(std::ostream&, const GeneType&, const MiddleCostType&)> write_member;
+    std::function<void(std::istream&, GeneType&, MiddleCostType&)> read_member;
 
     std::vector<thisGenSOAbs> generations_so_abs;
     thisGenerationType last_generation;
