@@ -21,6 +21,7 @@
 
 #include <mpi.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -112,6 +113,37 @@ inline void send_stop_to_all(MPI_Comm comm) {
     for (int rank = 1; rank < size; ++rank) send(comm, rank, stop_tag, std::string());
     workers_released = true;
 }
+
+// Waits for messages without holding a core for long: MPI's own blocking calls spin, which
+// on a rank that waits for 10 ms evaluations would take a core from the ranks that compute.
+// Right after a message it polls with a yield (a quick answer is caught within microseconds);
+// after spin_window of silence it sleeps between polls, which adds at most one sleep (about
+// 0.1 ms on a busy machine) to the answer of a long evaluation.
+class QuietWait {
+public:
+    static constexpr std::chrono::microseconds spin_window{200};
+    static constexpr std::chrono::microseconds pause{50};
+
+    bool poll(MPI_Comm comm, int source, MPI_Status& status) {
+        int arrived = 0;
+        MPI_Iprobe(source, MPI_ANY_TAG, comm, &arrived, &status);
+        const auto now = std::chrono::steady_clock::now();
+        if (arrived) {
+            last_activity = now;
+            return true;
+        }
+        if (now - last_activity < spin_window)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(pause);
+        return false;
+    }
+
+    void note_activity() { last_activity = std::chrono::steady_clock::now(); }
+
+private:
+    std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
+};
 
 struct Message {
     int source = -1;
@@ -216,9 +248,11 @@ void serve(const Solver& ga, Evaluation&& evaluate, MPI_Comm comm = MPI_COMM_WOR
     if (!ga.write_member || !ga.read_member)
         throw std::runtime_error("EA::mpi::serve: the solver's write_member or read_member is empty; set both on every "
                                  "rank (they carry the candidates between the ranks)");
+    detail::QuietWait wait;
     for (;;) {
         MPI_Status status;
-        MPI_Probe(0, MPI_ANY_TAG, comm, &status);
+        while (!wait.poll(comm, 0, status)) {
+        }
         const detail::Message message = detail::receive_announced(comm, status);
         if (message.tag == detail::stop_tag && message.bytes.empty()) return;
         try {
@@ -233,8 +267,10 @@ void serve(const Solver& ga, Evaluation&& evaluate, MPI_Comm comm = MPI_COMM_WOR
             const bool accepted = evaluate(std::as_const(genes), costs);
             detail::send(comm, 0, detail::result_tag,
                          (accepted ? "1" : "0") + detail::write_text(ga.write_member, genes, costs));
+            wait.note_activity();
         } catch (...) {
             detail::send(comm, 0, detail::error_tag, detail::what_of(std::current_exception()));
+            wait.note_activity();
         }
     }
 }
