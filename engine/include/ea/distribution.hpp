@@ -27,6 +27,8 @@
 #include <utility>
 #include <vector>
 
+#include "workers.hpp"
+
 namespace EA {
 
 namespace distribution_detail {
@@ -239,6 +241,120 @@ void run_one_task_per_place(Action&& action, int offset, unsigned int N_add, int
 inline void idle_wait(const std::function<void()>& custom_refresh, long idle_delay_us) {
     if (custom_refresh) custom_refresh();
     if (idle_delay_us > 0) std::this_thread::sleep_for(std::chrono::microseconds(idle_delay_us));
+}
+
+// ---- the same two forms on workers that outlive the stage ----------------------------------
+//
+// The pool-backed forms keep what the forms above promise: places in increasing order, at
+// most N_threads tasks at once, every place written once, custom_refresh only on the
+// dispatching thread, and the first exception rethrown there once every worker has left the
+// stage. They differ in how the work reaches the workers: nothing is started per task, the
+// dispatching thread only waits, and it waits on the pool's condition (woken when a worker
+// leaves the stage, at the latest after idle_delay_us) instead of sleeping blind. The pool is
+// resized to N_threads at the start of each stage.
+
+namespace distribution_detail {
+
+// The per-worker counters and the failure of one pool-backed stage.
+class PoolStage {
+public:
+    explicit PoolStage(int slot_count) : attempts(static_cast<std::size_t>(slot_count), 0u) {}
+
+    unsigned int* attempts_of(int worker) { return &attempts[static_cast<std::size_t>(worker)]; }
+    FirstFailure& failure() { return first_failure; }
+
+    // Waits for the pool's job, calling refresh between the waits until either the job is
+    // done or refresh has thrown; then adds the counters and rethrows the first failure.
+    template <class Refresh>
+    void finish(WorkerPool& pool, Refresh& refresh, long idle_delay_us, unsigned int& total_attempts) {
+        const std::chrono::microseconds limit(idle_delay_us > 0 ? idle_delay_us : 0);
+        try {
+            while (!pool.finished()) {
+                refresh();
+                pool.wait_for_a_worker(limit);
+            }
+        } catch (...) {
+            // From here on the dispatching thread calls no user code; it only waits.
+            first_failure.record(std::current_exception());
+        }
+        pool.finish();  // the jobs catch their own exceptions, so this only waits
+        for (const unsigned int count : attempts) total_attempts += count;
+        if (first_failure.happened()) first_failure.rethrow();
+    }
+
+private:
+    std::vector<unsigned int> attempts;  // one per worker, read only after the job has finished
+    FirstFailure first_failure;
+};
+
+// Runs action(first, last, ...) for one worker, keeping its exception. The busy flag of the
+// range-action signature is the worker's own; nobody waits on it.
+template <class Action>
+bool run_range_on_worker(Action& action, PoolStage& stage, int worker, int first, int last) noexcept {
+    std::atomic<bool> busy{true};
+    try {
+        action(first, last, stage.attempts_of(worker), busy);
+        return true;
+    } catch (...) {
+        stage.failure().record(std::current_exception());
+        return false;
+    }
+}
+
+}  // namespace distribution_detail
+
+// As run_in_static_chunks, on the pool's workers, with one difference: the places are split
+// into chunks whose sizes differ by one at most (the first N_add % N_threads chunks take one
+// place more), so that no worker carries up to twice the others' share.
+template <class Action, class Refresh>
+void run_in_static_chunks_on(WorkerPool& pool, Action&& action, int offset, unsigned int N_add, int N_threads,
+                             unsigned int& total_attempts, Refresh&& refresh, long idle_delay_us) {
+    if (N_add == 0) return;
+    const int slot_count = distribution_detail::slot_count_of(N_threads);
+    pool.resize(slot_count);
+    distribution_detail::PoolStage stage(slot_count);
+    const unsigned int base = N_add / static_cast<unsigned int>(slot_count);
+    const unsigned int longer = N_add % static_cast<unsigned int>(slot_count);
+    const auto first_of = [=](unsigned int slot) {
+        return static_cast<long long>(offset) + static_cast<long long>(slot) * base + std::min(slot, longer);
+    };
+    const int width = static_cast<int>(std::min<unsigned int>(N_add, static_cast<unsigned int>(slot_count)));
+    pool.start(width, [&](int worker) {
+        const auto slot = static_cast<unsigned int>(worker);
+        distribution_detail::run_range_on_worker(action, stage, worker, static_cast<int>(first_of(slot)),
+                                                 static_cast<int>(first_of(slot + 1) - 1));
+    });
+    stage.finish(pool, refresh, idle_delay_us, total_attempts);
+}
+
+// As run_one_task_per_place, on the pool's workers: each worker takes the next place that
+// nobody has taken yet as soon as its previous one is done, so the places are still handed
+// out in increasing order, one task per place. Before taking a place a worker asks
+// stop_requested (so it must be safe to call from any thread) and whether a worker has
+// failed; either ends the handing-out.
+template <class Action, class Refresh, class StopRequested>
+void run_one_task_per_place_on(WorkerPool& pool, Action&& action, int offset, unsigned int N_add, int N_threads,
+                               unsigned int& total_attempts, Refresh&& refresh, long idle_delay_us,
+                               StopRequested&& stop_requested) {
+    if (N_add == 0 || stop_requested()) return;
+    const int slot_count = distribution_detail::slot_count_of(N_threads);
+    pool.resize(slot_count);
+    distribution_detail::PoolStage stage(slot_count);
+    std::atomic<unsigned int> next_place{0};
+    const int width = static_cast<int>(std::min<unsigned int>(N_add, static_cast<unsigned int>(slot_count)));
+    pool.start(width, [&](int worker) {
+        try {
+            while (!stage.failure().happened() && !stop_requested()) {
+                const unsigned int x_index = next_place.fetch_add(1);
+                if (x_index >= N_add) return;
+                const int place = static_cast<int>(static_cast<long long>(offset) + x_index);
+                if (!distribution_detail::run_range_on_worker(action, stage, worker, place, place)) return;
+            }
+        } catch (...) {
+            stage.failure().record(std::current_exception());  // a failing stop_requested
+        }
+    });
+    stage.finish(pool, refresh, idle_delay_us, total_attempts);
 }
 
 }  // namespace EA

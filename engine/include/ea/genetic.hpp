@@ -27,6 +27,7 @@
 #include "records.hpp"
 #include "reference_directions.hpp"
 #include "single_objective.hpp"
+#include "workers.hpp"
 
 namespace EA {
 
@@ -50,6 +51,9 @@ private:
     std::vector<double> scalarized_objectives_min;
     Matrix reference_vectors;
     unsigned int N_robj = 0;
+    WorkerPool workers;  // used only with reusable_workers
+    std::uint64_t stage_value = 0;
+    bool stage_has_streams = false;  // repeatable_threading, as the running stage read it
 
 public:
     GA_MODE problem_mode = GA_MODE::SOGA;
@@ -74,6 +78,10 @@ public:
     std::atomic<bool> user_request_stop{false};
     long idle_delay_us = 1000;
     bool use_quick_sort = true;
+    // Threaded stages run on workers that live for the whole run (see join_workers).
+    bool reusable_workers = false;
+    // Every place of a stage draws from a stream of its own: threaded runs repeat.
+    bool repeatable_threading = false;
     std::vector<GeneType> user_initial_solutions;
 
     std::function<void(thisGenerationType&)> calculate_IGA_total_fitness;
@@ -111,6 +119,7 @@ public:
     }
 
     StopReason solve() {
+        const JoinWorkersOnExit end_of_run(workers);
         StopReason stop = StopReason::Undefined;
         solve_init();
         while (stop == StopReason::Undefined) stop = solve_next_generation();
@@ -166,6 +175,11 @@ public:
         last_generation = std::move(new_generation);
         return stop_critera();
     }
+
+    // Ends the reusable workers; solve() and the destructor do it themselves, a loop of your
+    // own over solve_next_generation calls it when the run is over. The next threaded stage
+    // starts them again.
+    void join_workers() { workers.join(); }
 
     std::string stop_reason_to_string(StopReason stop) {
         switch (stop) {
@@ -400,8 +414,10 @@ protected:
         EA::generate_selection_chance(rank, gen.selection_chance_cumulative);
     }
 
-    int select_parent(const thisGenerationType& g) {
-        const int position = EA::roulette_index(g.selection_chance_cumulative, random01());
+    int select_parent(const thisGenerationType& g) { return select_parent(g, random01()); }
+
+    int select_parent(const thisGenerationType& g, double draw) {
+        const int position = EA::roulette_index(g.selection_chance_cumulative, draw);
         return std::min(position, static_cast<int>(g.chromosomes.size()));
     }
 
@@ -463,8 +479,9 @@ protected:
 
     void init_population_range(thisGenerationType* p_generation0, int index_from, int index_to,
                                unsigned int* attemps, std::atomic<bool>& active_thread) {
-        const Random01 rnd01 = [this] { return random01(); };
         for (int index = index_from; index <= index_to; ++index) {
+            auto draw = place_random(index >= 0 ? std::size_t(index) : p_generation0->chromosomes.size());
+            const Random01 rnd01 = [&draw] { return draw(); };
             bool accepted = false;
             // Rejected candidates are retried without limit, but a stop request ends the retries.
             do {
@@ -499,21 +516,22 @@ protected:
 
     void crossover_and_mutation_range(thisGenerationType* p_new_generation, int x_index_begin, int x_index_end,
                                       unsigned int* attemps, std::atomic<bool>& active_thread) {
-        const Random01 rnd01 = [this] { return random01(); };
         for (int index = x_index_begin; index <= x_index_end; ++index) {
+            auto draw = place_random(index >= 0 ? std::size_t(index) : p_new_generation->chromosomes.size());
+            const Random01 rnd01 = [&draw] { return draw(); };
             if (verbose) std::cout << "Action: crossover\n";
             bool successful = false;
             do {
                 thisChromosomeType X{};
-                const int pidx_c1 = select_parent(last_generation);
-                const int pidx_c2 = select_parent(last_generation);
+                const int pidx_c1 = select_parent(last_generation, draw());
+                const int pidx_c2 = select_parent(last_generation, draw());
                 if (pidx_c1 == pidx_c2) continue;
                 if (verbose) std::cout << "Crossover of chromosomes " << pidx_c1 << "," << pidx_c2 << "\n";
                 // Nobody writes last_generation during the stage, so the parents' genes are
                 // handed over in place instead of as private copies.
                 X.genes = crossover(last_generation.chromosomes[pidx_c1].genes,
                                     last_generation.chromosomes[pidx_c2].genes, rnd01);
-                if (random01() <= mutation_rate) {
+                if (draw() <= mutation_rate) {
                     if (verbose) std::cout << "Mutation of chromosome \n";
                     const double shrink_scale = get_shrink_scale(generation_step, rnd01);
                     X.genes = mutate(X.genes, rnd01, shrink_scale);
@@ -536,18 +554,32 @@ protected:
     template <RangeAction action_function>
     void static_thread_action(thisGenerationType& generation, unsigned int N_add, unsigned int& total_attempts) {
         const int offset = append_placeholders(generation, N_add);
-        EA::run_in_static_chunks(bind_range_action<action_function>(generation), offset, N_add, N_threads,
-                                 total_attempts, [this] { idle(); });
+        if (reusable_workers)
+            EA::run_in_static_chunks_on(workers, bind_range_action<action_function>(generation), offset, N_add,
+                                        N_threads, total_attempts, [this] { refresh(); }, idle_delay_us);
+        else
+            EA::run_in_static_chunks(bind_range_action<action_function>(generation), offset, N_add, N_threads,
+                                     total_attempts, [this] { idle(); });
     }
 
     template <RangeAction action_function>
     void dynamic_thread_action(thisGenerationType& generation, unsigned int N_add, unsigned int& total_attempts) {
         const int offset = append_placeholders(generation, N_add);
-        EA::run_one_task_per_place(bind_range_action<action_function>(generation), offset, N_add, N_threads,
-                                   total_attempts, [this] { idle(); }, [this] { return user_request_stop.load(); });
+        const auto stop_requested = [this] { return user_request_stop.load(); };
+        if (reusable_workers)
+            EA::run_one_task_per_place_on(workers, bind_range_action<action_function>(generation), offset, N_add,
+                                          N_threads, total_attempts, [this] { refresh(); }, idle_delay_us,
+                                          stop_requested);
+        else
+            EA::run_one_task_per_place(bind_range_action<action_function>(generation), offset, N_add, N_threads,
+                                       total_attempts, [this] { idle(); }, stop_requested);
     }
 
     void idle() { EA::idle_wait(custom_refresh, idle_delay_us); }
+
+    void refresh() {
+        if (custom_refresh) custom_refresh();
+    }
 
     // ---- reference directions --------------------------------------------------------------
 
@@ -734,12 +766,27 @@ private:
 
     template <RangeAction action_function>
     void distribute(thisGenerationType& generation, unsigned int N_add, unsigned int& total_attempts) {
+        begin_stage_streams();
         if (!multi_threading || N_threads == 1 || is_interactive())
             sequential_action<action_function>(generation, N_add, total_attempts);
         else if (dynamic_threading)
             dynamic_thread_action<action_function>(generation, N_add, total_attempts);
         else
             static_thread_action<action_function>(generation, N_add, total_attempts);
+    }
+
+    // With repeatable_threading, one draw of the engine on this thread seeds the streams of
+    // all places of the stage, whichever form runs it.
+    void begin_stage_streams() {
+        stage_has_streams = repeatable_threading;
+        if (stage_has_streams) stage_value = stage_value_from(random01());
+    }
+
+    // The draws of one place of the running stage, for the engine and for the callbacks.
+    auto place_random(std::size_t place) {
+        const auto shared = [this] { return random01(); };
+        using Draws = PlaceRandom<decltype(shared)>;
+        return stage_has_streams ? Draws(shared, stage_value, place) : Draws(shared);
     }
 
     template <RangeAction action_function>
