@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <sstream>
@@ -124,6 +125,7 @@ void identity() {
     Solver local;
     configure(local);
     local.multi_threading = false;
+    local.repeatable_threading = true;
     local.eval_solution = evaluate;
     local.reseed(2026);
     const EA::StopReason local_stop = local.solve();

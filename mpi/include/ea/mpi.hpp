@@ -174,7 +174,11 @@ template <class Read, class GeneType, class MiddleCostType>
 void read_whole(const Read& read_member, const std::string& text, GeneType& genes, MiddleCostType& costs,
                 const std::string& what) {
     std::istringstream in(text);
-    read_member(in, genes, costs);
+    try {
+        read_member(in, genes, costs);
+    } catch (const std::exception& e) {
+        throw std::runtime_error(what + ": " + e.what());
+    }
     if (in.fail()) throw std::runtime_error(what + ": read_member failed on a text of " + std::to_string(text.size()) +
                                             " characters");
     in >> std::ws;
