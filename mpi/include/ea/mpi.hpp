@@ -331,9 +331,12 @@ public:
 
     // The dynamic form with one evaluation thread per worker rank: each thread waits for one
     // remote evaluation at a time, so every rank has a candidate whenever one is left to make.
+    // The threads are reusable workers, which take the next place as soon as their answer is
+    // in, instead of a new thread per candidate started after the solver's idle pause.
     void apply_thread_settings(Solver& ga) const {
         ga.multi_threading = true;
         ga.dynamic_threading = true;
+        ga.reusable_workers = true;
         ga.N_threads = worker_ranks;
     }
 
