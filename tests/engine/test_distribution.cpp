@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -120,17 +121,42 @@ private:
     Ranges ranges;
 };
 
-enum class Form { Static, Dynamic };
+// The Pool forms run on the workers of a WorkerPool; the idle callable is then their
+// refresh, called between waits of kPoolDelayUs.
+enum class Form { Static, Dynamic, PoolStatic, PoolDynamic };
 
-const char* name_of(Form form) { return form == Form::Static ? "static chunks" : "one task per place"; }
+const char* name_of(Form form) {
+    switch (form) {
+        case Form::Static: return "static chunks";
+        case Form::Dynamic: return "one task per place";
+        case Form::PoolStatic: return "static chunks on a pool";
+        case Form::PoolDynamic: return "one task per place on a pool";
+    }
+    return "?";
+}
+
+constexpr long kPoolDelayUs = 20;
 
 template <class Idle, class Stop>
 void run_threaded(Form form, Board& board, unsigned int n_add, int n_threads, unsigned int& total, Idle&& idle,
                   Stop&& stop) {
-    if (form == Form::Static)
-        EA::run_in_static_chunks(board.action(), board.offset, n_add, n_threads, total, idle);
-    else
-        EA::run_one_task_per_place(board.action(), board.offset, n_add, n_threads, total, idle, stop);
+    EA::WorkerPool pool;
+    switch (form) {
+        case Form::Static:
+            EA::run_in_static_chunks(board.action(), board.offset, n_add, n_threads, total, idle);
+            return;
+        case Form::Dynamic:
+            EA::run_one_task_per_place(board.action(), board.offset, n_add, n_threads, total, idle, stop);
+            return;
+        case Form::PoolStatic:
+            EA::run_in_static_chunks_on(pool, board.action(), board.offset, n_add, n_threads, total, idle,
+                                        kPoolDelayUs);
+            return;
+        case Form::PoolDynamic:
+            EA::run_one_task_per_place_on(pool, board.action(), board.offset, n_add, n_threads, total, idle,
+                                          kPoolDelayUs, stop);
+            return;
+    }
 }
 
 auto never_stop = [] { return false; };
@@ -211,9 +237,10 @@ TEST(RunOneTaskPerPlace, FillsEveryPlaceWithNoMoreTasksAtOnceThanThreads) {
         int offset;
     };
     const Case cases[] = {{2, 5, 3}, {1, 4, 0}, {3, 7, 1}, {4, 0, 2}};
+    for (const Form form : {Form::Dynamic, Form::PoolDynamic})
     for (const Case& c : cases) {
-        SCOPED_TRACE("N_threads " + std::to_string(c.n_threads) + ", N_add " + std::to_string(c.n_add) +
-                     ", offset " + std::to_string(c.offset));
+        SCOPED_TRACE(std::string(name_of(form)) + ", N_threads " + std::to_string(c.n_threads) + ", N_add " +
+                     std::to_string(c.n_add) + ", offset " + std::to_string(c.offset));
         Board board(c.offset, c.n_add);
         // Each task waits for the dispatcher to idle, which it does only while every slot
         // is busy: tasks overlap as much as the dispatcher allows.
@@ -224,7 +251,7 @@ TEST(RunOneTaskPerPlace, FillsEveryPlaceWithNoMoreTasksAtOnceThanThreads) {
         };
         unsigned int total = 100;
 
-        run_threaded(Form::Dynamic, board, c.n_add, c.n_threads, total, [&] { ++idle_calls; }, never_stop);
+        run_threaded(form, board, c.n_add, c.n_threads, total, [&] { ++idle_calls; }, never_stop);
 
         Ranges expected;
         for (int place = c.offset; place < c.offset + static_cast<int>(c.n_add); ++place)
@@ -291,6 +318,8 @@ TEST(WorkerFailure, ReachesTheCallerAfterEveryWorkerIsJoinedAndNoFurtherTaskStar
     const Layout layouts[] = {
         {Form::Static, 2, {1, 1, 0, 0}},   // chunks 0-1 and 2-3; the second dies at its start
         {Form::Dynamic, 1, {1, 0, 0, 0}},  // places 2 and 3 are never handed out
+        {Form::PoolStatic, 2, {1, 1, 0, 0}},
+        {Form::PoolDynamic, 1, {1, 0, 0, 0}},
     };
     for (const Layout& layout : layouts) {
         for (const FailureKind& kind : kFailureKinds) {
@@ -332,7 +361,7 @@ TEST(WorkerFailure, ReachesTheCallerAfterEveryWorkerIsJoinedAndNoFurtherTaskStar
 }
 
 TEST(WorkerFailure, TheFirstExceptionRecordedIsTheOneRethrown) {
-    for (Form form : {Form::Static, Form::Dynamic}) {
+    for (Form form : {Form::Static, Form::Dynamic, Form::PoolStatic, Form::PoolDynamic}) {
         SCOPED_TRACE(name_of(form));
         Board board(0, 2);
         std::atomic<bool> second_started{false};
@@ -397,6 +426,130 @@ TEST(IdleFailure, WaitsForTheRunningWorkersWithoutIdlingAgain) {
         }
         EXPECT_EQ(idle_calls, 1);
         EXPECT_EQ(board.new_places(), c.expected_places);
+        EXPECT_EQ(total, 100u + board.tries_of_filled());
+        EXPECT_FALSE(board.timed_out.load());
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The forms on reusable workers
+
+TEST(RunInStaticChunksOn, GivesChunksThatDifferByOnePlaceAtMostInIncreasingOrder) {
+    struct Case {
+        unsigned int n_add;
+        int n_threads;
+        int offset;
+        Ranges expected;
+    };
+    const Case cases[] = {
+        {100, 8, 0, {{0, 12}, {13, 25}, {26, 38}, {39, 51}, {52, 63}, {64, 75}, {76, 87}, {88, 99}}},
+        {5, 8, 0, {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+        {7, 3, 2, {{2, 4}, {5, 6}, {7, 8}}},
+        {0, 3, 4, {}},
+        {3, 0, 1, {{1, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("N_add " + std::to_string(c.n_add) + ", N_threads " + std::to_string(c.n_threads) +
+                     ", offset " + std::to_string(c.offset));
+        Board board(c.offset, c.n_add);
+        unsigned int total = 100;
+        EA::WorkerPool pool;
+
+        EA::run_in_static_chunks_on(pool, board.action(), c.offset, c.n_add, c.n_threads, total, [] {}, 0);
+
+        EXPECT_EQ(board.sorted_ranges(), c.expected);
+        EXPECT_EQ(board.new_places(), std::vector<int>(c.n_add, 1));
+        EXPECT_TRUE(board.existing_untouched());
+        EXPECT_EQ(total, 100u + board.tries_of_filled());
+        // An empty stage starts no worker; any other keeps N_threads (at least one) parked.
+        EXPECT_EQ(pool.size(), c.n_add == 0 ? 0 : std::max(c.n_threads, 1));
+    }
+}
+
+// Two stages on one pool run on the same threads, and a changed thread count applies to the
+// next stage.
+TEST(PoolForms, ReuseTheWorkersFromStageToStageAndFollowTheThreadCount) {
+    EA::WorkerPool pool;
+    std::mutex mutex;
+    std::set<std::thread::id> seen;
+    auto note_thread = [&](int, int, unsigned int*, std::atomic<bool>& busy) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            seen.insert(std::this_thread::get_id());
+        }
+        busy.store(false);
+    };
+    unsigned int total = 0;
+    for (int stage = 0; stage < 4; ++stage) {
+        EA::run_one_task_per_place_on(pool, note_thread, 0, 30, 3, total, [] {}, 0, never_stop);
+        EA::run_in_static_chunks_on(pool, note_thread, 0, 30, 3, total, [] {}, 0);
+    }
+    EXPECT_LE(seen.size(), 3u) << "new threads were started for later stages";
+    EXPECT_EQ(seen.count(std::this_thread::get_id()), 0u);
+
+    EA::run_in_static_chunks_on(pool, note_thread, 0, 30, 5, total, [] {}, 0);
+    EXPECT_EQ(pool.size(), 5);
+}
+
+// The refresh asks for the stop once both workers hold a place: they finish those, and no
+// worker takes another. Before any place, a stop already requested starts nothing.
+TEST(RunOneTaskPerPlaceOn, AStopRequestEndsTheHandingOut) {
+    Board board(2, 8);
+    std::atomic<bool> stop{false};
+    board.before_place = [&](int, std::atomic<bool>&) { board.hold_until([&] { return stop.load(); }); };
+    auto refresh = [&] {
+        if (board.running.load() == 2) stop = true;
+    };
+    unsigned int total = 0;
+    EA::WorkerPool pool;
+
+    EA::run_one_task_per_place_on(pool, board.action(), 2, 8, 2, total, refresh, kPoolDelayUs,
+                                  [&] { return stop.load(); });
+
+    EXPECT_EQ(board.new_places(), (std::vector<int>{1, 1, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(total, board.tries_of_filled());
+    EXPECT_FALSE(board.timed_out.load());
+
+    Board untouched(0, 3);
+    EA::run_one_task_per_place_on(pool, untouched.action(), 0, 3, 2, total, [] {}, 0, [] { return true; });
+    EXPECT_EQ(untouched.new_places(), std::vector<int>(3, 0));
+}
+
+// A refresh that throws is not called again; the workers finish what they hold, and the
+// refresh's exception reaches the caller once they are done. The dynamic form hands out no
+// place after the failure has been caught; the workers that the refresh released may take a
+// few before that, in increasing order still.
+TEST(PoolForms, AFailingRefreshIsCalledOnceAndRethrownOnceTheWorkersAreDone) {
+    for (const Form form : {Form::PoolStatic, Form::PoolDynamic}) {
+        SCOPED_TRACE(name_of(form));
+        Board board(1, 6);
+        std::atomic<bool> refresh_failed{false};
+        board.before_place = [&](int, std::atomic<bool>&) { board.hold_until([&] { return refresh_failed.load(); }); };
+        int failing_calls = 0;
+        auto failing_refresh = [&] {
+            if (board.running.load() < 2) return;
+            ++failing_calls;
+            refresh_failed = true;
+            throw std::runtime_error("refresh failed");
+        };
+        unsigned int total = 100;
+
+        try {
+            run_threaded(form, board, 6, 2, total, failing_refresh, never_stop);
+            ADD_FAILURE() << "no exception arrived";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "refresh failed");
+            EXPECT_EQ(board.running.load(), 0);
+        }
+        EXPECT_EQ(failing_calls, 1);
+        const std::vector<int> places = board.new_places();
+        if (form == Form::PoolStatic) {
+            EXPECT_EQ(places, std::vector<int>(6, 1));
+        } else {
+            EXPECT_TRUE(std::is_sorted(places.rbegin(), places.rend())) << "filled places are a prefix";
+            EXPECT_GE(std::count(places.begin(), places.end(), 1), 2);
+            EXPECT_EQ(std::count(places.begin(), places.end(), 1) + std::count(places.begin(), places.end(), 0), 6);
+        }
         EXPECT_EQ(total, 100u + board.tries_of_filled());
         EXPECT_FALSE(board.timed_out.load());
     }

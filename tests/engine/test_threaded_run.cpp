@@ -15,7 +15,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
+#include <cstdint>
 #include <functional>
+#include <random>
 #include <iostream>
 #include <mutex>
 #include <ostream>
@@ -27,12 +29,16 @@
 #include <tuple>
 #include <vector>
 
+#include "live_threads.hpp"
 #include "tiny_problem.hpp"
 
 namespace {
 
 using ea_test::configure_tiny_iga;
+using ea_test::configure_tiny_nsga3;
+using ea_test::live_threads;
 using ea_test::configure_tiny_soga;
+using ea_test::TinyChromosome;
 using ea_test::TinyCost;
 using ea_test::TinyGeneration;
 using ea_test::TinyGenes;
@@ -41,15 +47,25 @@ using EA::StopReason;
 using Rnd01 = std::function<double(void)>;
 using namespace std::chrono_literals;
 
-enum class Form { Static, Dynamic };
+// The Reusable forms are the same two forms with reusable_workers on: everything these tests
+// expect of a form holds for them too.
+enum class Form { Static, Dynamic, ReusableStatic, ReusableDynamic };
 
-std::string name_of(Form form) { return form == Form::Static ? "Static" : "Dynamic"; }
+bool is_dynamic(Form form) { return form == Form::Dynamic || form == Form::ReusableDynamic; }
+bool is_reusable(Form form) { return form == Form::ReusableStatic || form == Form::ReusableDynamic; }
+
+std::string name_of(Form form) {
+    return std::string(is_reusable(form) ? "Reusable" : "") + (is_dynamic(form) ? "Dynamic" : "Static");
+}
+
+const auto kAllForms = ::testing::Values(Form::Static, Form::Dynamic, Form::ReusableStatic, Form::ReusableDynamic);
 std::ostream& operator<<(std::ostream& out, Form form) { return out << name_of(form); }
 
 // Workers for both stages; a short poll keeps the dispatcher's waits short.
 void use_workers(TinySolver& ga, Form form, int threads) {
     ga.multi_threading = true;
-    ga.dynamic_threading = form == Form::Dynamic;
+    ga.dynamic_threading = is_dynamic(form);
+    ga.reusable_workers = is_reusable(form);
     ga.N_threads = threads;
     ga.idle_delay_us = 10;
 }
@@ -218,7 +234,7 @@ TEST_P(WorkerStages, FillEveryPlaceOnceWithAnAcceptedCandidateAndCountEveryTry) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, WorkerStages,
-                         ::testing::Combine(::testing::Values(Form::Static, Form::Dynamic),
+                         ::testing::Combine(kAllForms,
                                             ::testing::Values(2, 3, 4)),
                          [](const ::testing::TestParamInfo<std::tuple<Form, int>>& info) {
                              return name_of(std::get<0>(info.param)) + std::to_string(std::get<1>(info.param));
@@ -258,7 +274,7 @@ TEST_P(WorkerCount, NeverMoreEvaluationsAtOnceThanThreads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Threads, WorkerCount,
-                         ::testing::Combine(::testing::Values(Form::Static, Form::Dynamic), ::testing::Values(2, 4)),
+                         ::testing::Combine(kAllForms, ::testing::Values(2, 4)),
                          [](const ::testing::TestParamInfo<std::tuple<Form, int>>& info) {
                              return name_of(std::get<0>(info.param)) + std::to_string(std::get<1>(info.param));
                          });
@@ -406,7 +422,7 @@ INSTANTIATE_TEST_SUITE_P(Callbacks, WorkerFailure, ::testing::Combine(::testing:
     FailureCase{"Mutation", fail_in_mutation, "mutate failed"},
     FailureCase{"EmptyShrinkScale", leave_the_shrink_scale_empty, nullptr},
     FailureCase{"Refresh", fail_in_refresh, "custom_refresh failed"}),
-    ::testing::Values(Form::Static, Form::Dynamic)),
+    kAllForms),
     [](const ::testing::TestParamInfo<std::tuple<FailureCase, Form>>& info) {
         return std::string(std::get<0>(info.param).name) + name_of(std::get<1>(info.param));
     });
@@ -439,7 +455,7 @@ TEST_P(StopFromRefresh, DuringGeneration0LeavesUnhandedPlacesAsPlaceholders) {
     ga.init_population(g);
 
     EXPECT_FALSE(timed_out);
-    const int expected_filled = form == Form::Static ? 12 : 2;
+    const int expected_filled = is_dynamic(form) ? 2 : 12;
     EXPECT_EQ(evaluations.load(), expected_filled);
     ASSERT_EQ(g.chromosomes.size(), 12u);
     for (std::size_t i = 0; i < g.chromosomes.size(); ++i)
@@ -468,7 +484,7 @@ TEST_P(StopFromRefresh, DuringBreedingEndsTheRun) {
     EXPECT_EQ(ga.solve(), StopReason::UserRequest);
     EXPECT_FALSE(timed_out);
     EXPECT_EQ(ga.generation_step, 1);
-    if (form == Form::Dynamic) {
+    if (is_dynamic(form)) {
         EXPECT_EQ(breeding_evaluations.load(), 2);
     } else {
         // Both chunks were handed out at once. After the stop a worker still breeds its
@@ -480,7 +496,7 @@ TEST_P(StopFromRefresh, DuringBreedingEndsTheRun) {
     EXPECT_EQ(ga.generations_so_abs.size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Threads, StopFromRefresh, ::testing::Values(Form::Static, Form::Dynamic),
+INSTANTIATE_TEST_SUITE_P(Threads, StopFromRefresh, kAllForms,
                          [](const ::testing::TestParamInfo<Form>& info) { return name_of(info.param); });
 
 enum class Stage { Generation0, Breeding };
@@ -519,7 +535,7 @@ TEST_P(StopDuringRetries, EndsTheWorkersLoopsAndTheRun) {
 
 INSTANTIATE_TEST_SUITE_P(Threads, StopDuringRetries,
                          ::testing::Combine(::testing::Values(Stage::Generation0, Stage::Breeding),
-                                            ::testing::Values(Form::Static, Form::Dynamic)),
+                                            kAllForms),
                          [](const ::testing::TestParamInfo<std::tuple<Stage, Form>>& info) {
                              return std::string(std::get<0>(info.param) == Stage::Generation0 ? "Generation0"
                                                                                                : "Breeding") +
@@ -535,6 +551,7 @@ struct WhereCase {
     bool dynamic;
     bool interactive;
     bool on_calling_thread;
+    bool reusable = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const WhereCase& c) { return out << c.name; }
@@ -551,6 +568,7 @@ TEST_P(CandidateThreads, AreTheCallersUnlessWorkersAreOnAndTheModeAllowsThem) {
     ga.multi_threading = c.multi_threading;
     ga.N_threads = c.threads;
     ga.dynamic_threading = c.dynamic;
+    ga.reusable_workers = c.reusable;
     ga.idle_delay_us = 10;
     ga.generation_max = 2;
     ga.mutation_rate = 1.0;
@@ -608,8 +626,283 @@ INSTANTIATE_TEST_SUITE_P(Threads, CandidateThreads, ::testing::Values(
     WhereCase{"OneThread", true, 1, true, false, true},
     WhereCase{"InteractiveMode", true, 4, true, true, true},
     WhereCase{"StaticWorkers", true, 2, false, false, false},
-    WhereCase{"DynamicWorkers", true, 2, true, false, false}),
+    WhereCase{"DynamicWorkers", true, 2, true, false, false},
+    WhereCase{"ReusableStaticWorkers", true, 2, false, false, false, true},
+    WhereCase{"ReusableDynamicWorkers", true, 2, true, false, false, true},
+    WhereCase{"ReusableInInteractiveMode", true, 4, true, true, true, true}),
     [](const ::testing::TestParamInfo<WhereCase>& info) { return std::string(info.param.name); });
 // clang-format on
+
+// ---- reusable workers live for a run --------------------------------------------------------
+
+// A joined thread may be listed for a moment longer while the kernel reaps it.
+bool threads_settle_at(int count) {
+    return wait_until([count] { return live_threads() == count; }, 5000ms);
+}
+
+int threads_now() {
+    std::thread([] {}).join();  // a sanitizer runtime may start a helper thread first
+    std::this_thread::sleep_for(2ms);
+    return live_threads();
+}
+
+enum class Mode { SOGA, NSGA_III };
+
+void configure(TinySolver& ga, Mode mode) {
+    if (mode == Mode::SOGA)
+        configure_tiny_soga(ga);
+    else
+        configure_tiny_nsga3(ga);
+}
+
+class ReusableWorkers : public ::testing::TestWithParam<std::tuple<Mode, Form>> {
+protected:
+    void SetUp() override {
+        configure(ga, std::get<0>(GetParam()));
+        use_workers(ga, std::get<1>(GetParam()), 3);
+        ga.population = 20;
+        ga.generation_max = 4;
+        threads_before = threads_now();
+    }
+
+    TinySolver ga;
+    int threads_before = 0;
+};
+
+// The run keeps N_threads workers from its first threaded stage to its end: the callbacks of
+// all stages together see no more threads than that, and none is left after solve().
+TEST_P(ReusableWorkers, ServeTheWholeRunOnNThreadsAndAreGoneWhenSolveReturns) {
+    std::mutex mutex;
+    std::set<std::thread::id> seen;
+    std::atomic<int> most_alive{0};
+    ga.eval_solution = [&](const TinyGenes& genes, TinyCost& cost) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            seen.insert(std::this_thread::get_id());
+        }
+        const int alive = live_threads();
+        for (int m = most_alive.load(); alive > m && !most_alive.compare_exchange_weak(m, alive);) {
+        }
+        cost.value = genes[0];
+        return true;
+    };
+    EXPECT_EQ(ga.solve(), StopReason::MaxGenerations);
+    EXPECT_LE(seen.size(), 3u);
+    EXPECT_EQ(most_alive.load(), threads_before + 3);
+    EXPECT_TRUE(threads_settle_at(threads_before));
+}
+
+TEST_P(ReusableWorkers, AreGoneWhenSolveThrows) {
+    ga.eval_solution = [this](const TinyGenes& genes, TinyCost& cost) {
+        if (ga.generation_step == 2) throw CallbackError("evaluation failed");
+        cost.value = genes[0];
+        return true;
+    };
+    EXPECT_THROW(ga.solve(), CallbackError);
+    EXPECT_TRUE(threads_settle_at(threads_before));
+}
+
+// Step by step, the workers stay parked between the steps until join_workers() or the
+// solver's end; a step after join_workers() starts them again.
+TEST_P(ReusableWorkers, StayParkedBetweenStepsUntilJoinedOrTheSolverIsDestroyed) {
+    {
+        TinySolver stepwise;
+        configure(stepwise, std::get<0>(GetParam()));
+        use_workers(stepwise, std::get<1>(GetParam()), 3);
+        stepwise.population = 20;
+        stepwise.solve_init();
+        EXPECT_TRUE(threads_settle_at(threads_before + 3));
+        stepwise.solve_next_generation();
+        EXPECT_TRUE(threads_settle_at(threads_before + 3));
+        stepwise.join_workers();
+        EXPECT_TRUE(threads_settle_at(threads_before));
+        stepwise.solve_next_generation();
+        EXPECT_TRUE(threads_settle_at(threads_before + 3));
+    }
+    EXPECT_TRUE(threads_settle_at(threads_before)) << "the destroyed solver left workers behind";
+}
+
+// A thread count changed between two steps applies from the next stage on.
+TEST_P(ReusableWorkers, FollowAThreadCountChangedBetweenSteps) {
+    std::atomic<int> running{0};
+    std::atomic<int> most{0};
+    ga.eval_solution = [&](const TinyGenes& genes, TinyCost& cost) {
+        const int now = ++running;
+        for (int m = most.load(); now > m && !most.compare_exchange_weak(m, now);) {
+        }
+        spin_for(20us);
+        --running;
+        cost.value = genes[0];
+        return true;
+    };
+    ga.N_threads = 2;
+    ga.solve_init();
+    EXPECT_TRUE(threads_settle_at(threads_before + 2));
+    EXPECT_LE(most.load(), 2);
+    ga.N_threads = 4;
+    most = 0;
+    ga.solve_next_generation();
+    EXPECT_TRUE(threads_settle_at(threads_before + 4));
+    EXPECT_LE(most.load(), 4);
+    ga.join_workers();
+    EXPECT_TRUE(threads_settle_at(threads_before));
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ReusableWorkers,
+                         ::testing::Combine(::testing::Values(Mode::SOGA, Mode::NSGA_III),
+                                            ::testing::Values(Form::ReusableStatic, Form::ReusableDynamic)),
+                         [](const ::testing::TestParamInfo<std::tuple<Mode, Form>>& info) {
+                             return std::string(std::get<0>(info.param) == Mode::SOGA ? "SOGA" : "NSGA_III") +
+                                    name_of(std::get<1>(info.param));
+                         });
+
+// With the default settings a threaded stage starts and joins its own threads: nothing is
+// left running between two steps.
+TEST(ThreadedDefaults, LeaveNoWorkerBetweenSteps) {
+    TinySolver ga;
+    configure_tiny_soga(ga);
+    EXPECT_FALSE(ga.reusable_workers);
+    EXPECT_FALSE(ga.repeatable_threading);
+    for (const Form form : {Form::Static, Form::Dynamic}) {
+        SCOPED_TRACE(name_of(form));
+        use_workers(ga, form, 3);
+        const int before = threads_now();
+        ga.solve_init();
+        EXPECT_TRUE(threads_settle_at(before));
+        ga.solve_next_generation();
+        EXPECT_TRUE(threads_settle_at(before));
+    }
+}
+
+// ---- repeatable threaded runs ------------------------------------------------------------------
+
+// Everything a run leaves that its randomness decides: every generation's summary, and the
+// last generation's genes and ranking.
+std::string digest_of(const TinySolver& ga) {
+    std::ostringstream out;
+    out << std::hexfloat;
+    for (const auto& summary : ga.generations_so_abs) out << summary.best_total_cost << ' ' << summary.average_cost << ';';
+    out << '|';
+    for (const auto& X : ga.last_generation.chromosomes) {
+        for (const double gene : X.genes) out << gene << ',';
+        out << ';';
+    }
+    out << '|';
+    for (const int i : ga.last_generation.sorted_indices) out << i << ',';
+    for (const auto& front : ga.last_generation.fronts) {
+        out << '[';
+        for (const unsigned int i : front) out << i << ',';
+    }
+    return out.str();
+}
+
+// A problem that uses every draw the settings route through the per-place streams: the
+// parents, the mutation decision, the default shrink scale, and rnd01 in every operator.
+// Rejections make some places retry; a spin of varying length shuffles the workers' order.
+void configure_for_repeatability(TinySolver& ga, Mode mode) {
+    configure(ga, mode);
+    ga.population = 20;
+    ga.generation_max = 5;
+    ga.mutation_rate = 0.5;
+    ga.repeatable_threading = true;
+    ga.reseed(2024);
+    ga.init_genes = [](TinyGenes& genes, const Rnd01& rnd01) { genes = {rnd01(), rnd01()}; };
+    ga.crossover = [](const TinyGenes& a, const TinyGenes& b, const Rnd01& rnd01) {
+        const double w = rnd01();
+        return TinyGenes{w * a[0] + (1 - w) * b[0], rnd01() < 0.5 ? a[1] : b[1]};
+    };
+    ga.mutate = [](const TinyGenes& genes, const Rnd01& rnd01, double scale) {
+        return TinyGenes{std::fmod(genes[0] + scale * rnd01(), 1.0), genes[1]};
+    };
+    ga.eval_solution = [](const TinyGenes& genes, TinyCost& cost) {
+        spin_for(std::chrono::microseconds(static_cast<int>(genes[1] * 30)));
+        cost.value = genes[0];
+        return genes[1] < 0.8;
+    };
+    if (mode == Mode::NSGA_III)
+        ga.calculate_MO_objectives = [](TinyChromosome& X) {
+            return std::vector<double>{X.genes[0], 1.0 - X.genes[0] * X.genes[1]};
+        };
+}
+
+struct RepeatCase {
+    const char* name;
+    bool multi_threading;
+    bool dynamic;
+    int threads;
+    bool reusable;
+};
+
+std::string run_digest(Mode mode, const RepeatCase& c) {
+    TinySolver ga;
+    configure_for_repeatability(ga, mode);
+    ga.multi_threading = c.multi_threading;
+    ga.dynamic_threading = c.dynamic;
+    ga.N_threads = c.threads;
+    ga.reusable_workers = c.reusable;
+    ga.idle_delay_us = 10;
+    EXPECT_EQ(ga.solve(), StopReason::MaxGenerations);
+    return digest_of(ga);
+}
+
+class RepeatableThreading : public ::testing::TestWithParam<Mode> {};
+
+TEST_P(RepeatableThreading, GivesTheSequentialRunWhateverTheFormAndThreadCount) {
+    const Mode mode = GetParam();
+    const std::string sequential = run_digest(mode, {"sequential", false, true, 1, false});
+    // clang-format off
+    const RepeatCase cases[] = {
+        {"static 2", true, false, 2, false},        {"dynamic 2", true, true, 2, false},
+        {"static 4", true, false, 4, false},        {"dynamic 3", true, true, 3, false},
+        {"reusable static 3", true, false, 3, true}, {"reusable dynamic 4", true, true, 4, true},
+        {"reusable dynamic 2", true, true, 2, true}, {"one thread", true, true, 1, true},
+    };
+    // clang-format on
+    for (const RepeatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run_digest(mode, c), sequential);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RepeatableThreading, ::testing::Values(Mode::SOGA, Mode::NSGA_III),
+                         [](const ::testing::TestParamInfo<Mode>& info) {
+                             return std::string(info.param == Mode::SOGA ? "SOGA" : "NSGA_III");
+                         });
+
+// Where the numbers come from. By default every draw of generation 0 is the next draw of the
+// solver's engine, in order; with repeatable_threading the engine gives one draw for the
+// stage, and place k draws from the stream of (that draw, k).
+TEST(RepeatableThreading, DrawsTheEnginesNumbersByDefaultAndThePlacesStreamsWhenOn) {
+    for (const bool repeatable : {false, true}) {
+        SCOPED_TRACE(repeatable ? "repeatable" : "default");
+        TinySolver ga;
+        configure_tiny_soga(ga);  // sequential, seed 12345, 10 places
+        ga.repeatable_threading = repeatable;
+        std::vector<double> drawn;
+        ga.init_genes = [&drawn](TinyGenes& genes, const Rnd01& rnd01) {
+            genes = {rnd01(), rnd01()};
+            drawn.insert(drawn.end(), genes.begin(), genes.end());
+        };
+        TinyGeneration g;
+        ga.init_population(g);
+
+        std::mt19937_64 engine;
+        EA::seed_from_64_bits(engine, 12345);
+        std::uniform_real_distribution<double> uniform(0.0, 1.0);
+        std::vector<double> expected;
+        const std::uint64_t stage = EA::stage_value_from(uniform(engine));
+        for (int place = 0; place < 10; ++place) {
+            EA::Xoshiro256StarStar stream = EA::place_stream(stage, static_cast<std::uint64_t>(place));
+            for (int draw = 0; draw < 2; ++draw) expected.push_back(stream.uniform01());
+        }
+        if (!repeatable) {
+            EA::seed_from_64_bits(engine, 12345);
+            uniform.reset();
+            expected.clear();
+            for (int draw = 0; draw < 20; ++draw) expected.push_back(uniform(engine));
+        }
+        EXPECT_EQ(drawn, expected);
+    }
+}
 
 }  // namespace

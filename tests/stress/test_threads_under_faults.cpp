@@ -1,6 +1,7 @@
 // Many short threaded runs at once, in several solver objects, with callbacks that throw at
 // random. Every exception must reach the thread that called solve() on its own solver, no
-// worker may outlive its run, and the counts of evaluations must add up.
+// worker may outlive its run, and the counts of evaluations must add up. The runs use both
+// threaded forms, with and without reusable workers and per-place random streams.
 //
 // Not part of the default test run; run it with `ctest --preset tsan -L stress` (CI does).
 
@@ -58,6 +59,9 @@ void configure(TinySolver& ga, int owner, int run, SolverLog& log) {
     ga.dynamic_threading = run % 2 == 0;
     ga.N_threads = 2 + run % 3;
     ga.idle_delay_us = run % 3;  // 0 makes the dispatcher spin, 1 and 2 sleep
+    // Runs 2, 3, 6, 7, ... on workers that live for the run; odd solvers with per-place streams.
+    ga.reusable_workers = run % 4 >= 2;
+    ga.repeatable_threading = owner % 2 == 1;
     ga.population = 12;
     ga.elite_count = 3;
     ga.generation_max = 4;

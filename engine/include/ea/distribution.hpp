@@ -296,7 +296,9 @@ bool run_range_on_worker(Action& action, PoolStage& stage, int worker, int first
         action(first, last, stage.attempts_of(worker), busy);
         return true;
     } catch (...) {
+        // Recorded before the flag is cleared, as on the per-task threads.
         stage.failure().record(std::current_exception());
+        busy.store(false);
         return false;
     }
 }
@@ -327,11 +329,12 @@ void run_in_static_chunks_on(WorkerPool& pool, Action&& action, int offset, unsi
     stage.finish(pool, refresh, idle_delay_us, total_attempts);
 }
 
-// As run_one_task_per_place, on the pool's workers: each worker takes the next place that
-// nobody has taken yet as soon as its previous one is done, so the places are still handed
-// out in increasing order, one task per place. Before taking a place a worker asks
-// stop_requested (so it must be safe to call from any thread) and whether a worker has
-// failed; either ends the handing-out.
+// As run_one_task_per_place, on the pool's workers. The first place of each worker is handed
+// out with the job, as the per-task form starts its first N_threads tasks at once; after that
+// each worker takes the next place that nobody has taken as soon as its previous one is done.
+// So the places are still handed out in increasing order, one task per place. Before taking
+// a further place a worker asks stop_requested (so it must be safe to call from any thread)
+// and whether a worker has failed; either ends the handing-out.
 template <class Action, class Refresh, class StopRequested>
 void run_one_task_per_place_on(WorkerPool& pool, Action&& action, int offset, unsigned int N_add, int N_threads,
                                unsigned int& total_attempts, Refresh&& refresh, long idle_delay_us,
@@ -340,15 +343,14 @@ void run_one_task_per_place_on(WorkerPool& pool, Action&& action, int offset, un
     const int slot_count = distribution_detail::slot_count_of(N_threads);
     pool.resize(slot_count);
     distribution_detail::PoolStage stage(slot_count);
-    std::atomic<unsigned int> next_place{0};
     const int width = static_cast<int>(std::min<unsigned int>(N_add, static_cast<unsigned int>(slot_count)));
+    std::atomic<unsigned int> next_place{static_cast<unsigned int>(width)};
     pool.start(width, [&](int worker) {
         try {
-            while (!stage.failure().happened() && !stop_requested()) {
-                const unsigned int x_index = next_place.fetch_add(1);
-                if (x_index >= N_add) return;
+            for (auto x_index = static_cast<unsigned int>(worker); x_index < N_add; x_index = next_place.fetch_add(1)) {
                 const int place = static_cast<int>(static_cast<long long>(offset) + x_index);
                 if (!distribution_detail::run_range_on_worker(action, stage, worker, place, place)) return;
+                if (stage.failure().happened() || stop_requested()) return;
             }
         } catch (...) {
             stage.failure().record(std::current_exception());  // a failing stop_requested

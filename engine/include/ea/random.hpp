@@ -56,6 +56,10 @@ public:
         for (auto& word : s) word = splitmix64_next(seed);
     }
 
+    // A given state, not all zero (for comparing with the published generator).
+    Xoshiro256StarStar(std::uint64_t s0, std::uint64_t s1, std::uint64_t s2, std::uint64_t s3) noexcept
+        : s{s0, s1, s2, s3} {}
+
     std::uint64_t next() noexcept {
         const std::uint64_t result = rotl(s[1] * 5, 7) * 9;
         const std::uint64_t t = s[1] << 17;

@@ -46,9 +46,12 @@ public:
         if (size() == count) return;
         join();
         threads.reserve(static_cast<std::size_t>(count));
+        // A worker may first run after the next job has been started; it must not take that
+        // job for one it has seen already. No worker runs now, so epoch is read unlocked.
+        const std::uint64_t seen = epoch;
         try {
             for (int worker = 0; worker < count; ++worker)
-                threads.emplace_back([this, worker] { work(worker); });
+                threads.emplace_back([this, worker, seen] { work(worker, seen); });
         } catch (...) {
             join();
             throw;
@@ -117,9 +120,8 @@ public:
     }
 
 private:
-    void work(int worker) {
+    void work(int worker, std::uint64_t seen) {
         std::unique_lock<std::mutex> lock(mutex);
-        std::uint64_t seen = epoch;
         for (;;) {
             wake_workers.wait(lock, [&] { return quitting || epoch != seen; });
             if (epoch == seen) return;  // quitting, with no job of its own left
