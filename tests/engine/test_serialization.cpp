@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -80,11 +81,18 @@ TEST(Serialization, FloatAndLongDoubleComeBackExactly) {
 }
 
 TEST(Serialization, FloatingTextIsHexadecimalAndReadable) {
-    EXPECT_EQ(written(1.5), "0x3p-1 ");
-    EXPECT_EQ(written(1.0), "0x1p+0 ");
+    EXPECT_EQ(written(1.5), "0x1.8p+0 ");
     EXPECT_EQ(written(-0.0), "-0x0p+0 ");
-    EXPECT_EQ(written(0.1), "0xccccccccccccdp-55 ");
+    EXPECT_EQ(written(std::numeric_limits<double>::denorm_min()), "0x1p-1074 ");
     EXPECT_EQ(written(std::numeric_limits<double>::infinity()), "inf ");
+    EXPECT_EQ(written(0.1f), "0x1.99999ap-4 ");
+    // Normal doubles are written as printf's %a writes them in the C locale.
+    for (const double x : {1.0, 0.1, -1.0 / 3.0, 6.02214076e23, std::numeric_limits<double>::min(),
+                           std::numeric_limits<double>::max()}) {
+        char printed[64];
+        std::snprintf(printed, sizeof printed, "%a ", x);
+        EXPECT_EQ(written(x), printed);
+    }
 }
 
 // Values a person typed, or printf's %a, are read as well.
@@ -110,7 +118,7 @@ TEST(Serialization, TextIgnoresTheStreamLocaleAndFlags) {
     out.width(12);
     EA::serial::write(out, 1234567);
     EA::serial::write(out, 2.5);
-    EXPECT_EQ(out.str(), "1234567 0x5p-1 ");
+    EXPECT_EQ(out.str(), "1234567 0x1.4p+1 ");
     std::istringstream in(out.str());
     in.imbue(out.getloc());
     in.unsetf(std::ios::skipws);

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "checkpoint.hpp"
 #include "chronometer.hpp"
 #include "distribution.hpp"
 #include "matrix.hpp"
@@ -83,6 +84,10 @@ public:
     // Every place of a stage draws from a stream of its own: threaded runs repeat.
     bool repeatable_threading = false;
     std::vector<GeneType> user_initial_solutions;
+    // When above 0, solve_next_generation saves a checkpoint to checkpoint_path after every
+    // checkpoint_every-th generation (needs write_member and read_member).
+    int checkpoint_every = 0;
+    std::string checkpoint_path;
 
     std::function<void(thisGenerationType&)> calculate_IGA_total_fitness;
     std::function<double(const thisChromosomeType&)> calculate_SO_total_fitness;
@@ -97,6 +102,7 @@ public:
     std::function<void(int, const thisGenerationType&, const std::vector<unsigned int>&)> MO_report_generation;
     std::function<void(void)> custom_refresh;
     std::function<double(int, const Random01&)> get_shrink_scale = default_shrink_scale;
+    // One member's genes and middle costs as text, for checkpoints (EA::serial helps).
     std::function<void(std::ostream&, const GeneType&, const MiddleCostType&)> write_member;
     std::function<void(std::istream&, GeneType&, MiddleCostType&)> read_member;
 
@@ -173,7 +179,39 @@ public:
         new_generation.exe_time = timer.toc();
         record_generation(new_generation);
         last_generation = std::move(new_generation);
-        return stop_critera();
+        const StopReason stop = stop_critera();
+        save_checkpoint_if_due();
+        return stop;
+    }
+
+    // Writes the run's state after its last whole generation; see load_checkpoint.
+    void save_checkpoint(const std::string& path) { EA::write_checkpoint(path, checkpoint_state(), write_member); }
+
+    // Replaces the run's state by a saved one, for solve_resume or solve_next_generation to
+    // continue. Set the mode, population and callbacks first: a file that is damaged or was
+    // written for another mode, population or objective count is refused, and leaves the solver
+    // as it was.
+    void load_checkpoint(const std::string& path) {
+        if (problem_mode == GA_MODE::NSGA_III && !calculate_MO_objectives)
+            throw std::runtime_error("load_checkpoint: calculate_MO_objectives is null; set the callbacks before "
+                                     "loading a checkpoint, its number of objectives is checked against them");
+        const auto objective_count_mismatch = [this](const CheckpointState<GeneType, MiddleCostType>& s) {
+            return checkpoint_objective_count_mismatch(s);
+        };
+        restore_checkpoint_state(
+            EA::read_checkpoint(path, {problem_mode, population, objective_count_mismatch}, read_member));
+    }
+
+    // Continues a loaded run to its stop criteria, as solve does after its first generation.
+    StopReason solve_resume() {
+        check_settings();
+        if (last_generation.chromosomes.empty() || generation_step < 0)
+            throw std::runtime_error("solve_resume: there is no run to continue; call load_checkpoint (or "
+                                     "solve_init) first");
+        StopReason stop = StopReason::Undefined;
+        while (stop == StopReason::Undefined) stop = solve_next_generation();
+        show_stop_reason(stop);
+        return stop;
     }
 
     // Ends the reusable workers; solve() and the destructor do it themselves, a loop of your
@@ -713,6 +751,77 @@ private:
         if (user_request_stop) return;
         generations_so_abs.push_back(thisGenSOAbs(generation));
         report_generation(generation);
+    }
+
+    // Only a whole generation (ranked; a step cut by a stop request may leave another) is saved.
+    void save_checkpoint_if_due() {
+        if (checkpoint_every <= 0 || generation_step <= 0 || generation_step % checkpoint_every != 0) return;
+        if (last_generation.chromosomes.empty() ||
+            last_generation.selection_chance_cumulative.size() != last_generation.chromosomes.size())
+            return;
+        if (checkpoint_path.empty())
+            throw std::runtime_error("checkpoint_every is " + std::to_string(checkpoint_every) +
+                                     " but checkpoint_path is empty; set checkpoint_path to the file to write");
+        if (!write_member || !read_member)
+            throw std::runtime_error("checkpoint_every is " + std::to_string(checkpoint_every) + " but " +
+                                     (write_member ? "read_member" : "write_member") +
+                                     " is not set; set write_member and read_member to write and read one "
+                                     "member's genes and middle costs (EA::serial helps)");
+        save_checkpoint(checkpoint_path);
+    }
+
+    CheckpointState<GeneType, MiddleCostType> checkpoint_state() {
+        CheckpointState<GeneType, MiddleCostType> s;
+        s.problem_mode = problem_mode;
+        s.population = population;
+        s.N_robj = N_robj;
+        s.generation_step = generation_step;
+        s.average_stall_count = average_stall_count;
+        s.best_stall_count = best_stall_count;
+        {
+            std::lock_guard<std::mutex> lock(mtx_rand);
+            s.rng = rng;
+        }
+        s.ideal_objectives = ideal_objectives;
+        s.extreme_objectives = extreme_objectives;
+        s.scalarized_objectives_min = scalarized_objectives_min;
+        s.reference_vector_divisions = reference_vector_divisions;
+        s.reference_vectors = reference_vectors;
+        s.generations_so_abs = generations_so_abs;
+        s.last_generation = last_generation;
+        return s;
+    }
+
+    // Moves only, so that a checked state is taken whole.
+    void restore_checkpoint_state(CheckpointState<GeneType, MiddleCostType>&& s) {
+        N_robj = s.N_robj;
+        generation_step = s.generation_step;
+        average_stall_count = s.average_stall_count;
+        best_stall_count = s.best_stall_count;
+        {
+            std::lock_guard<std::mutex> lock(mtx_rand);
+            rng = s.rng;
+        }
+        ideal_objectives = std::move(s.ideal_objectives);
+        extreme_objectives = std::move(s.extreme_objectives);
+        scalarized_objectives_min = std::move(s.scalarized_objectives_min);
+        reference_vector_divisions = s.reference_vector_divisions;
+        reference_vectors = std::move(s.reference_vectors);
+        generations_so_abs = std::move(s.generations_so_abs);
+        last_generation = std::move(s.last_generation);
+    }
+
+    // The stored members' objective count against what this solver's callbacks give for the
+    // first of them (calculate_MO_objectives and distribution_objective_reductions run once).
+    std::string checkpoint_objective_count_mismatch(const CheckpointState<GeneType, MiddleCostType>& s) {
+        thisChromosomeType X = s.last_generation.chromosomes[0];
+        X.objectives = calculate_MO_objectives(X);
+        const std::size_t reduced = reduced_objectives(X).size();
+        const std::size_t stored = s.last_generation.chromosomes[0].objectives.size();
+        if (X.objectives.size() == stored && reduced == s.N_robj) return {};
+        return "the checkpoint is of a run with " + std::to_string(stored) + " objectives and " +
+               std::to_string(s.N_robj) + " reduced objectives, but this solver's callbacks give " +
+               std::to_string(X.objectives.size()) + " and " + std::to_string(reduced) + " for its first member";
     }
 
     // The largest number of divisions, at least 2, whose direction count fits the population.

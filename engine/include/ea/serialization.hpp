@@ -25,10 +25,10 @@
 // The text never depends on the stream's locale or formatting flags:
 //   integers      decimal                           42 -7
 //   bool          0 or 1
-//   floating      hexadecimal, exact                 0x3p-1 (1.5)  -0x0p+0 (-0)  inf -inf nan -nan
+//   floating      hexadecimal, exact                 0x1.8p+0 (1.5)  -0x0p+0 (-0)  inf -inf nan -nan
 //   enums         their underlying integer
 //   std::string   length, colon, escaped bytes       5:a\x20b\nc  (a line break never appears raw)
-//   std::vector   length, then the elements          3 0x1p+0 0x1p+1 0x3p+0
+//   std::vector   length, then the elements          3 0x1p+0 0x1p+1 0x1.8p+1
 //   std::array    length, then the elements
 //   std::pair     first, then second
 // Containers nest. read() throws std::runtime_error naming what it expected and what it found.
@@ -101,31 +101,43 @@ T text_to_integer(const std::string& token, const char* what) {
 
 inline const char* hex_digits() { return "0123456789abcdef"; }
 
-// Exact: the value as an integer mantissa times a power of two, with the mantissa's trailing
-// zero bits moved into the exponent (1.5 is 0x3p-1, 0.1 is 0xccccccccccccdp-55).
+// Exact, in the form of printf's %a for normal numbers: 1.5 is 0x1.8p+0, 0.1 is
+// 0x1.999999999999ap-4; subnormal numbers are normalised as well (0x1p-1074). A 64-bit
+// mantissa (x87 long double) starts with a whole hex digit instead, as glibc writes it
+// (0xc.cccccccccccccccp-7).
 template <typename T>
 std::string floating_to_text(T value) {
-    static_assert(std::numeric_limits<T>::radix == 2 && std::numeric_limits<T>::digits <= 64,
+    constexpr int digits = std::numeric_limits<T>::digits;
+    constexpr int leading_one_fraction_digits = (digits - 1 + 3) / 4;
+    constexpr bool leading_one = 1 + 4 * leading_one_fraction_digits <= 64;
+    static_assert(std::numeric_limits<T>::radix == 2 && digits <= 64 && (leading_one || digits % 4 == 0),
                   "EA::serial writes binary floating types of at most 64 mantissa bits");
     const bool negative = std::signbit(value);
     if (std::isnan(value)) return negative ? "-nan" : "nan";
     if (std::isinf(value)) return negative ? "-inf" : "inf";
+    const std::string sign = negative ? "-" : "";
+    if (value == 0) return sign + "0x0p+0";
     int exponent = 0;
     const T fraction = std::frexp(std::fabs(value), &exponent);
-    std::uint64_t mantissa =
-        static_cast<std::uint64_t>(std::ldexp(fraction, std::numeric_limits<T>::digits));
-    exponent -= std::numeric_limits<T>::digits;
-    if (mantissa == 0) exponent = 0;
-    while (mantissa != 0 && (mantissa & 1u) == 0) {
-        mantissa >>= 1;
-        ++exponent;
+    const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, digits));  // digits bits, top bit set
+    std::uint64_t lead, rest;
+    int rest_digits;
+    if constexpr (leading_one) {
+        lead = 1;
+        rest_digits = leading_one_fraction_digits;
+        rest = (mantissa - (std::uint64_t(1) << (digits - 1))) << (4 * rest_digits - (digits - 1));
+        exponent -= 1;
+    } else {
+        lead = mantissa >> (digits - 4);
+        rest_digits = (digits - 4) / 4;
+        rest = mantissa & ((std::uint64_t(1) << (digits - 4)) - 1);
+        exponent -= 4;
     }
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), hex_digits()[mantissa & 0xfu]);
-        mantissa >>= 4;
-    } while (mantissa != 0);
-    return std::string(negative ? "-" : "") + "0x" + digits + "p" + (exponent < 0 ? "-" : "+") +
+    std::string fraction_text(static_cast<std::size_t>(rest_digits), '0');
+    for (int i = rest_digits - 1; i >= 0; --i, rest >>= 4) fraction_text[std::size_t(i)] = hex_digits()[rest & 0xfu];
+    while (!fraction_text.empty() && fraction_text.back() == '0') fraction_text.pop_back();
+    return sign + "0x" + hex_digits()[lead] + (fraction_text.empty() ? "" : "." + fraction_text) + "p" +
+           (exponent < 0 ? "-" : "+") +
            integer_to_text(exponent < 0 ? -static_cast<long>(exponent) : static_cast<long>(exponent));
 }
 

@@ -1,0 +1,566 @@
+#include <gtest/gtest.h>
+
+#include <ea/checkpoint.hpp>
+#include <ea/genetic.hpp>
+#include <ea/serialization.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using EA::GA_MODE;
+using EA::StopReason;
+
+// Three genes in [0, 1) and three distances as the middle costs; some candidates are rejected so
+// that the retries draw from the random engine too.
+struct Cost {
+    double f1 = 0.0;
+    double f2 = 0.0;
+    double f3 = 0.0;
+};
+using Genes = std::vector<double>;
+using Solver = EA::Genetic<Genes, Cost>;
+using Generation = EA::GenerationType<Genes, Cost>;
+using Chromosome = EA::ChromosomeType<Genes, Cost>;
+using Random01 = std::function<double(void)>;
+
+double distance2(const Genes& x, double centre) {
+    double sum = 0.0;
+    for (double v : x) sum += (v - centre) * (v - centre);
+    return sum;
+}
+
+Cost costs_of(const Genes& x) { return {distance2(x, 0.3), distance2(x, 0.8), distance2(x, 0.5) + x[0]}; }
+
+// The log a run's reports leave: one line per generation.
+using ReportLog = std::vector<std::string>;
+
+std::string as_text(int step, const Generation& g, const std::vector<unsigned>& shown) {
+    std::ostringstream line;
+    EA::serial::write(line, step);
+    EA::serial::write(line, g.average_cost);
+    EA::serial::write(line, g.best_total_cost);
+    EA::serial::write(line, shown);
+    return line.str();
+}
+
+void configure(Solver& ga, GA_MODE mode, ReportLog& log) {
+    ga.problem_mode = mode;
+    ga.multi_threading = false;
+    ga.population = 20;
+    ga.elite_count = 4;
+    ga.crossover_fraction = 0.8;
+    ga.generation_max = 30;
+    ga.average_stall_max = 1000;
+    ga.best_stall_max = 1000;
+    ga.init_genes = [](Genes& g, const Random01& rnd01) { g = {rnd01(), rnd01(), rnd01()}; };
+    ga.mutate = [](const Genes& g, const Random01& rnd01, double scale) {
+        Genes m = g;
+        for (double& v : m) v = std::clamp(v + (rnd01() - 0.5) * scale * 0.5, 0.0, 0.999);
+        return m;
+    };
+    ga.crossover = [](const Genes& a, const Genes& b, const Random01& rnd01) {
+        const double w = rnd01();
+        Genes c(a.size());
+        for (std::size_t i = 0; i < a.size(); ++i) c[i] = w * a[i] + (1.0 - w) * b[i];
+        return c;
+    };
+    const auto evaluate = [](const Genes& g, Cost& c) {
+        c = costs_of(g);
+        return g[0] < 0.95;
+    };
+    ga.write_member = [](std::ostream& out, const Genes& g, const Cost& c) {
+        EA::serial::write(out, g);
+        EA::serial::write(out, c.f1);
+        EA::serial::write(out, c.f2);
+        EA::serial::write(out, c.f3);
+    };
+    ga.read_member = [](std::istream& in, Genes& g, Cost& c) {
+        EA::serial::read(in, g);
+        EA::serial::read(in, c.f1);
+        EA::serial::read(in, c.f2);
+        EA::serial::read(in, c.f3);
+    };
+    const auto so_report = [&log](int step, const Generation& g, const Genes&) {
+        log.push_back(as_text(step, g, {static_cast<unsigned>(g.best_chromosome_index)}));
+    };
+    switch (mode) {
+        case GA_MODE::SOGA:
+            ga.eval_solution = evaluate;
+            ga.calculate_SO_total_fitness = [](const Chromosome& X) { return X.middle_costs.f1; };
+            ga.SO_report_generation = so_report;
+            break;
+        case GA_MODE::IGA:
+            // A simulated rater: coarse marks, so that many members tie.
+            ga.eval_solution_IGA = [evaluate](const Genes& g, Cost& c, const Generation&) { return evaluate(g, c); };
+            ga.calculate_IGA_total_fitness = [](Generation& g) {
+                for (auto& X : g.chromosomes) X.total_cost = std::round(X.middle_costs.f1 * 20.0) / 20.0;
+            };
+            ga.SO_report_generation = so_report;
+            break;
+        case GA_MODE::NSGA_III:
+            ga.eval_solution = evaluate;
+            ga.calculate_MO_objectives = [](Chromosome& X) {
+                return std::vector<double>{X.middle_costs.f1, X.middle_costs.f2, X.middle_costs.f3};
+            };
+            ga.MO_report_generation = [&log](int step, const Generation& g, const std::vector<unsigned>& front) {
+                log.push_back(as_text(step, g, front));
+            };
+            break;
+    }
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// A file's text with a checksum that fits it again, as a person who edited the file would leave it.
+std::string with_fresh_checksum(std::string text) {
+    text.erase(text.rfind("checksum fnv1a64 "));
+    const std::uint64_t hash = EA::checkpoint_detail::fnv1a64(text.data(), text.size());
+    return text + "checksum fnv1a64 " + EA::checkpoint_detail::hex64(hash) + "\n";
+}
+
+std::string replace_line(const std::string& text, const std::string& label, const std::string& new_line) {
+    const std::size_t start = text.find("\n" + label + " ") + 1;
+    const std::size_t end = text.find('\n', start);
+    return text.substr(0, start) + new_line + text.substr(end);
+}
+
+std::size_t line_count(const std::string& text) { return std::size_t(std::count(text.begin(), text.end(), '\n')); }
+
+// Everything the solver would save, without the generation's timing, which no two runs share.
+std::string state_of(Solver& ga, const fs::path& path) {
+    ga.save_checkpoint(path.string());
+    std::string text = read_file(path);
+    text.erase(text.rfind("checksum fnv1a64 "));
+    const std::size_t timing = text.find("\nexe_time ");
+    return text.substr(0, timing);
+}
+
+class TemporaryFolder {
+public:
+    fs::path path;
+    explicit TemporaryFolder(const std::string& name)
+        : path(fs::temp_directory_path() / ("ea_checkpoint_" + name + "_" + std::to_string(::getpid()))) {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TemporaryFolder() { fs::remove_all(path); }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(path)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+void expect_same_generation(const Generation& a, const Generation& b) {
+    ASSERT_EQ(a.chromosomes.size(), b.chromosomes.size());
+    for (std::size_t i = 0; i < a.chromosomes.size(); ++i) {
+        const Chromosome& x = a.chromosomes[i];
+        const Chromosome& y = b.chromosomes[i];
+        EXPECT_EQ(x.genes, y.genes) << "member " << i;
+        EXPECT_EQ(x.middle_costs.f1, y.middle_costs.f1);
+        EXPECT_EQ(x.middle_costs.f2, y.middle_costs.f2);
+        EXPECT_EQ(x.middle_costs.f3, y.middle_costs.f3);
+        EXPECT_EQ(x.total_cost, y.total_cost);
+        EXPECT_EQ(x.objectives, y.objectives);
+    }
+    EXPECT_EQ(a.sorted_indices, b.sorted_indices);
+    EXPECT_EQ(a.fronts, b.fronts);
+    EXPECT_EQ(a.selection_chance_cumulative, b.selection_chance_cumulative);
+    EXPECT_EQ(a.best_total_cost, b.best_total_cost);
+    EXPECT_EQ(a.average_cost, b.average_cost);
+    EXPECT_EQ(a.best_chromosome_index, b.best_chromosome_index);
+}
+
+// ---- a resumed run continues exactly ----------------------------------------------------------
+
+class ResumedRun : public ::testing::TestWithParam<GA_MODE> {};
+
+TEST_P(ResumedRun, EndsExactlyAsTheUninterruptedRun) {
+    const GA_MODE mode = GetParam();
+    TemporaryFolder folder("resume_" + std::to_string(int(mode)));
+    const fs::path automatic = folder.path / "auto.ckpt";
+    const fs::path manual = folder.path / "gen12.ckpt";
+
+    // The uninterrupted run also writes a checkpoint by itself after generations 12 and 24.
+    ReportLog whole_log;
+    Solver whole;
+    configure(whole, mode, whole_log);
+    whole.checkpoint_every = 12;
+    whole.checkpoint_path = automatic.string();
+    whole.reseed(2024);
+    const StopReason whole_stop = whole.solve();
+    ASSERT_EQ(whole.generation_step, 30);
+
+    ReportLog first_log;
+    Solver first;
+    configure(first, mode, first_log);
+    first.reseed(2024);
+    first.solve_init();
+    while (first.generation_step < 12) ASSERT_EQ(first.solve_next_generation(), StopReason::Undefined);
+    first.save_checkpoint(manual.string());
+
+    for (const fs::path& checkpoint : {manual, automatic}) {
+        SCOPED_TRACE(checkpoint.filename().string());
+        ReportLog resumed_log;
+        Solver resumed;
+        configure(resumed, mode, resumed_log);
+        resumed.reseed(99);  // the random state must come from the file
+        resumed.load_checkpoint(checkpoint.string());
+        EXPECT_EQ(resumed.solve_resume(), whole_stop);
+
+        const std::size_t resumed_from = checkpoint == manual ? 12 : 24;
+        ReportLog joined(whole_log.begin(), whole_log.begin() + resumed_from + 1);
+        if (checkpoint == manual) {
+            ASSERT_EQ(first_log, joined);
+        }
+        joined.insert(joined.end(), resumed_log.begin(), resumed_log.end());
+        EXPECT_EQ(joined, whole_log);
+        expect_same_generation(resumed.last_generation, whole.last_generation);
+        ASSERT_EQ(resumed.generations_so_abs.size(), whole.generations_so_abs.size());
+        for (std::size_t i = 0; i < whole.generations_so_abs.size(); ++i) {
+            EXPECT_EQ(resumed.generations_so_abs[i].best_total_cost, whole.generations_so_abs[i].best_total_cost);
+            EXPECT_EQ(resumed.generations_so_abs[i].average_cost, whole.generations_so_abs[i].average_cost);
+        }
+        // Stall counters, random engine, ideal and extreme points, directions: all the rest.
+        EXPECT_EQ(state_of(resumed, folder.path / "resumed_end"), state_of(whole, folder.path / "whole_end"));
+    }
+    // The replacement leaves no temporary file behind.
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"auto.ckpt", "gen12.ckpt", "resumed_end", "whole_end"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ResumedRun, ::testing::Values(GA_MODE::SOGA, GA_MODE::IGA, GA_MODE::NSGA_III),
+                         [](const ::testing::TestParamInfo<GA_MODE>& info) {
+                             return std::string(EA::checkpoint_detail::mode_name(info.param));
+                         });
+
+TEST(CheckpointFile, IsReadableTextInAFixedOrder) {
+    TemporaryFolder folder("format");
+    ReportLog log;
+    Solver ga;
+    configure(ga, GA_MODE::SOGA, log);
+    ga.reseed(1);
+    ga.solve_init();
+    ga.solve_next_generation();
+    ga.save_checkpoint((folder.path / "run.ckpt").string());
+    const std::string text = read_file(folder.path / "run.ckpt");
+    std::istringstream in(text);
+    std::vector<std::string> labels;
+    for (std::string line; std::getline(in, line);) {
+        const std::string label = line.substr(0, line.find(' '));
+        if (labels.empty() || labels.back() != label) labels.push_back(label);
+    }
+    const std::vector<std::string> expected = {
+        "ea-checkpoint", "mode", "population", "N_robj", "generation_step", "average_stall_count",
+        "best_stall_count", "random_engine", "ideal_objectives", "extreme_objectives", "scalarized_objectives_min",
+        "reference_vector_divisions", "reference_vectors", "generations_so_abs", "summary", "members", "member",
+        "sorted_indices", "fronts", "selection_chance_cumulative", "best_total_cost", "average_cost",
+        "best_chromosome_index", "exe_time", "checksum"};
+    EXPECT_EQ(labels, expected);
+    EXPECT_EQ(text.rfind("ea-checkpoint 1\nmode SOGA\npopulation 20\nN_robj 0\ngeneration_step 1\n", 0), 0u);
+    const Chromosome& X = ga.last_generation.chromosomes[0];
+    std::ostringstream member;
+    member << "\nmember 0 total_cost ";
+    EA::serial::write(member, X.total_cost);
+    member << "objectives 0 data ";
+    ga.write_member(member, X.genes, X.middle_costs);
+    EXPECT_NE(text.find(member.str().substr(0, member.str().size() - 1) + "\n"), std::string::npos) << member.str();
+}
+
+// ---- bad files --------------------------------------------------------------------------------
+
+struct BadFileCase {
+    const char* name;
+    GA_MODE file_mode;                                   // the run that wrote the good file
+    std::function<std::string(const std::string&)> damage;  // the good text to the file's text
+    std::function<void(Solver&)> set_solver;             // what the loading solver is set for
+    std::size_t line;                                    // 0: no line is named; SIZE_MAX: the last line
+    const char* message;
+};
+
+std::ostream& operator<<(std::ostream& out, const BadFileCase& c) { return out << c.name; }
+
+constexpr std::size_t last_line = static_cast<std::size_t>(-1);
+
+const auto unchanged = [](const std::string& text) { return text; };
+const auto as_set = [](Solver&) {};
+
+const BadFileCase bad_files[] = {
+    {"Missing", GA_MODE::SOGA, nullptr, as_set, 0, "cannot open the checkpoint '@' (No such file or directory)"},
+    {"Empty", GA_MODE::SOGA, [](const std::string&) { return std::string(); }, as_set, 1,
+     "the file is empty (truncated?)"},
+    {"Truncated", GA_MODE::SOGA, [](const std::string& t) { return t.substr(0, t.size() / 2); }, as_set, last_line,
+     "the file is truncated: it does not end with the line 'checksum fnv1a64 <16 hex digits>'"},
+    {"TruncatedInTheChecksum", GA_MODE::SOGA, [](const std::string& t) { return t.substr(0, t.size() - 5); }, as_set,
+     last_line, "the file is truncated"},
+    {"CorruptedByte", GA_MODE::SOGA,
+     [](const std::string& t) {
+         std::string damaged = t;
+         damaged[damaged.find("\nmember 7 ") + 12] ^= 0x01;
+         return damaged;
+     },
+     as_set, last_line, "checksum mismatch (the file says "},
+    {"Foreign", GA_MODE::SOGA, [](const std::string&) { return std::string("P6\n640 480\n255\n"); }, as_set, 1,
+     "not an ea checkpoint: it starts with 'P6' instead of 'ea-checkpoint 1'"},
+    {"OtherVersion", GA_MODE::SOGA,
+     [](const std::string& t) { return "ea-checkpoint 2" + t.substr(t.find('\n')); }, as_set, 1,
+     "checkpoint format version '2'; this engine reads 'ea-checkpoint 1'"},
+    {"OtherMode", GA_MODE::IGA, unchanged, as_set, 2,
+     "the checkpoint is of a run in mode IGA, but the solver is set for SOGA"},
+    {"OtherPopulation", GA_MODE::SOGA, unchanged, [](Solver& ga) { ga.population = 24; }, 3,
+     "the checkpoint is of a run with population 20, but the solver is set for 24"},
+    {"OtherObjectiveCount", GA_MODE::NSGA_III, unchanged,
+     [](Solver& ga) {
+         ga.calculate_MO_objectives = [](Chromosome& X) {
+             return std::vector<double>{X.middle_costs.f1, X.middle_costs.f2};
+         };
+     },
+     4,
+     "the checkpoint is of a run with 3 objectives and 3 reduced objectives, but this solver's callbacks give 2 "
+     "and 2 for its first member"},
+    {"OtherReductions", GA_MODE::NSGA_III, unchanged,
+     [](Solver& ga) {
+         ga.distribution_objective_reductions = [](const std::vector<double>& o) {
+             return std::vector<double>{o[0] + o[1], o[2]};
+         };
+     },
+     4, "this solver's callbacks give 3 and 2 for its first member"},
+    // Files a person edited, with the checksum made to fit again.
+    {"MisspelledField", GA_MODE::SOGA,
+     [](const std::string& t) { return with_fresh_checksum(replace_line(t, "population", "populaton 20")); }, as_set,
+     3, "expected the field 'population', found 'populaton'"},
+    {"BadNumber", GA_MODE::SOGA,
+     [](const std::string& t) { return with_fresh_checksum(replace_line(t, "generation_step", "generation_step 1x")); },
+     as_set, 5, "field 'generation_step': EA::serial::read: expected an integer, found '1x'"},
+    {"RankingNotAPermutation", GA_MODE::SOGA,
+     [](const std::string& t) {
+         return with_fresh_checksum(
+             replace_line(t, "sorted_indices", "sorted_indices 20 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 18"));
+     },
+     as_set, 0, "field 'sorted_indices': not a permutation of the members: member 18 appears twice"},
+    {"ChancesNotEndingAtOne", GA_MODE::SOGA,
+     [](const std::string& t) {
+         std::string line = "selection_chance_cumulative 20";
+         for (int i = 1; i <= 20; ++i) line += " " + std::to_string(i) + "e-2";
+         return with_fresh_checksum(replace_line(t, "selection_chance_cumulative", line));
+     },
+     as_set, 0, "the last chance is not 1"},
+    {"FrontsNotAPartition", GA_MODE::NSGA_III,
+     [](const std::string& t) { return with_fresh_checksum(replace_line(t, "front", "front 0 2 0 0")); }, as_set, 0,
+     "field 'fronts': not a partition of the members: member 0 appears twice"},
+    {"MemberDataShort", GA_MODE::SOGA,
+     [](const std::string& t) {
+         const std::size_t start = t.find("\nmember 3 ") + 1;
+         const std::size_t end = t.find('\n', start);
+         std::string line = t.substr(start, end - start);
+         line.erase(line.rfind(' '));
+         return with_fresh_checksum(replace_line(t, "member 3", line));
+     },
+     as_set, 0, "read_member failed on member 3: EA::serial::read: expected a floating-point number, found the end"},
+    {"MemberDataLong", GA_MODE::SOGA,
+     [](const std::string& t) {
+         const std::size_t end = t.find('\n', t.find("\nmember 3 ") + 1);
+         return with_fresh_checksum(t.substr(0, end) + " 0x1p+0" + t.substr(end));
+     },
+     as_set, 0, "read_member left '0x1p+0' unread in member 3"},
+    {"FieldAfterTheLast", GA_MODE::SOGA,
+     [](const std::string& t) { return with_fresh_checksum(t.substr(0, t.rfind("checksum")) + "extra 1\n" + t.substr(t.rfind("checksum"))); }, as_set,
+     0, "unexpected field 'extra' after the last field"},
+};
+
+class BadCheckpoint : public ::testing::TestWithParam<BadFileCase> {};
+
+TEST_P(BadCheckpoint, IsRefusedWithItsMessageAndLeavesTheSolverAsItWas) {
+    const BadFileCase& c = GetParam();
+    TemporaryFolder folder(std::string("bad_") + c.name);
+    const fs::path file = folder.path / "run.ckpt";
+    {
+        ReportLog log;
+        Solver writer;
+        configure(writer, c.file_mode, log);
+        writer.reseed(5);
+        writer.solve_init();
+        for (int i = 0; i < 3; ++i) writer.solve_next_generation();
+        writer.save_checkpoint(file.string());
+        if (c.damage)
+            write_file(file, c.damage(read_file(file)));
+        else
+            fs::remove(file);
+    }
+    // A solver with a run of its own, which a refused file must not touch.
+    ReportLog log;
+    Solver ga;
+    configure(ga, c.file_mode == GA_MODE::NSGA_III ? GA_MODE::NSGA_III : GA_MODE::SOGA, log);
+    ga.reseed(77);
+    ga.solve_init();
+    ga.solve_next_generation();
+    c.set_solver(ga);
+    const std::string before = state_of(ga, folder.path / "before");
+
+    std::string message = c.message;
+    if (const auto at = message.find('@'); at != std::string::npos) message.replace(at, 1, file.string());
+    try {
+        ga.load_checkpoint(file.string());
+        ADD_FAILURE() << "the file was accepted";
+    } catch (const std::runtime_error& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find(message), std::string::npos) << what;
+        std::string where = "load_checkpoint: '" + file.string() + "'";
+        if (c.line == last_line) where += " line " + std::to_string(line_count(read_file(file)) + 1 -
+                                                         (read_file(file).back() == '\n' ? 1 : 0));
+        else if (c.line != 0)
+            where += " line " + std::to_string(c.line);
+        if (c.line != 0 || std::string(c.name) != "Missing") {
+            EXPECT_EQ(what.rfind(where, 0), 0u) << what;
+        }
+    }
+    EXPECT_EQ(state_of(ga, folder.path / "after"), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadCheckpoint, ::testing::ValuesIn(bad_files),
+                         [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
+
+// ---- calls in the wrong order or without the serialisers ----------------------------------
+
+TEST(CheckpointUse, MissingPiecesAreClearErrors) {
+    TemporaryFolder folder("use");
+    const std::string path = (folder.path / "run.ckpt").string();
+    const auto expect_error = [](const std::function<void()>& call, const std::string& message) {
+        try {
+            call();
+            ADD_FAILURE() << "no error, expected: " << message;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+        }
+    };
+    ReportLog log;
+    {
+        Solver ga;
+        configure(ga, GA_MODE::SOGA, log);
+        expect_error([&] { ga.save_checkpoint(path); },
+                     "save_checkpoint: the solver holds no whole generation to save ('generation_step': no "
+                     "generation was finished");
+        expect_error([&] { ga.solve_resume(); },
+                     "solve_resume: there is no run to continue; call load_checkpoint (or solve_init) first");
+        ga.solve_init();
+        expect_error([&] { ga.save_checkpoint(""); }, "save_checkpoint: the checkpoint path is empty");
+        ga.write_member = nullptr;
+        expect_error([&] { ga.save_checkpoint(path); }, "save_checkpoint: write_member is not set");
+        ga.read_member = nullptr;
+        expect_error([&] { ga.load_checkpoint(path); }, "load_checkpoint: read_member is not set");
+        ga.write_member = [](std::ostream& out, const Genes&, const Cost&) { out << "two\nlines"; };
+        expect_error([&] { ga.save_checkpoint(path); },
+                     "save_checkpoint: write_member wrote a line break for member 0");
+        EXPECT_FALSE(fs::exists(path));
+        ga.write_member = [](std::ostream& out, const Genes& g, const Cost&) { EA::serial::write(out, g); };
+        expect_error([&] { ga.save_checkpoint((folder.path / "no_such_folder" / "run.ckpt").string()); },
+                     "save_checkpoint: cannot write the checkpoint");
+    }
+    {
+        Solver ga;
+        configure(ga, GA_MODE::NSGA_III, log);
+        ga.calculate_MO_objectives = nullptr;
+        expect_error([&] { ga.load_checkpoint(path); }, "load_checkpoint: calculate_MO_objectives is null");
+    }
+    {
+        Solver ga;
+        configure(ga, GA_MODE::SOGA, log);
+        ga.checkpoint_every = 2;
+        expect_error([&] { ga.solve(); }, "checkpoint_every is 2 but checkpoint_path is empty");
+        EXPECT_EQ(ga.generation_step, 2);
+        ga.checkpoint_path = path;
+        ga.read_member = nullptr;
+        expect_error([&] { ga.solve(); }, "checkpoint_every is 2 but read_member is not set");
+        // A loaded run is checked like a new one before it continues.
+        configure(ga, GA_MODE::SOGA, log);
+        ga.solve_init();
+        ga.save_checkpoint(path);
+        ga.load_checkpoint(path);
+        ga.mutate = nullptr;
+        expect_error([&] { ga.solve_resume(); }, "mutate is not adjusted.");
+    }
+}
+
+// ---- a process killed while writing ---------------------------------------------------------
+
+// A child writes checkpoints of a large generation in a loop and is killed while it writes one
+// (once its temporary file has appeared, after a random delay); every time, the file left behind
+// must load, as the previous checkpoint or the next one.
+TEST(CheckpointFile, SurvivesAProcessKilledWhileWriting) {
+    TemporaryFolder folder("kill");
+    const std::string path = (folder.path / "run.ckpt").string();
+    ReportLog log;
+    Solver ga;
+    configure(ga, GA_MODE::SOGA, log);
+    ga.population = 2000;
+    ga.init_genes = [](Genes& g, const Random01& rnd01) {
+        g.resize(40);
+        for (double& v : g) v = rnd01() * 0.9;
+    };
+    ga.reseed(3);
+    ga.solve_init();
+    ga.save_checkpoint(path);
+    ASSERT_GT(fs::file_size(path), 1000000u);
+    const auto writing = [&folder] { return folder.entries().size() > 1; };
+
+    std::mt19937 moments(11);
+    int kills_while_writing = 0;
+    for (int round = 0; round < 6; ++round) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            try {
+                for (;;) ga.save_checkpoint(path);
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!writing() && std::chrono::steady_clock::now() < give_up) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(moments() % 2000));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        kills_while_writing += writing() ? 1 : 0;
+
+        Solver loaded;
+        configure(loaded, GA_MODE::SOGA, log);
+        loaded.population = 2000;
+        ASSERT_NO_THROW(loaded.load_checkpoint(path)) << "round " << round;
+        expect_same_generation(loaded.last_generation, ga.last_generation);
+        for (const auto& name : folder.entries())
+            if (name != "run.ckpt") fs::remove(folder.path / name);
+    }
+    EXPECT_GE(kills_while_writing, 1) << "no kill landed while a checkpoint was being written";
+}
+
+}  // namespace
