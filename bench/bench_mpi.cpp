@@ -1,10 +1,12 @@
 // Evaluating on MPI ranks, timed by hand (Google Benchmark's loop does not fit a program that
 // runs on several ranks at once).
-//   mpirun -np 1 bench_mpi speedup [ms] [generations]   the run on one local thread
-//   mpirun -np N bench_mpi speedup [ms] [generations]   the same run on N - 1 worker ranks
-//   mpirun -np 2 bench_mpi roundtrip [count]             one remote evaluation that costs nothing
+//   mpirun -np 1 bench_mpi speedup [ms] [generations] [busy|sleep]   the run on one local thread
+//   mpirun -np N bench_mpi speedup [ms] [generations] [busy|sleep]   the same run on N - 1 worker ranks
+//   mpirun -np 2 bench_mpi roundtrip [count]                          one remote evaluation that costs nothing
 // The run: population 64, generation 0 and `generations` more (45 children each), every
-// evaluation a busy loop of `ms` milliseconds (10 by default) on the steady clock.
+// evaluation a busy loop of `ms` milliseconds (10 by default) on the steady clock. With
+// "sleep" the evaluation sleeps instead: the worker ranks then need no core, which tells the
+// component's own cost apart from the ranks' competition for cores on a loaded machine.
 #include <ea/genetic.hpp>
 #include <ea/mpi.hpp>
 #include <ea/serialization.hpp>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -65,11 +68,14 @@ void configure(Solver& ga, int generations) {
     };
 }
 
-int speedup(const EA::mpi::session& mpi, int milliseconds, int generations) {
+int speedup(const EA::mpi::session& mpi, int milliseconds, int generations, bool sleep) {
     Solver ga;
     configure(ga, generations);
-    const auto evaluate = [milliseconds](const Genes& x, double& value) {
-        busy_wait(milliseconds);
+    const auto evaluate = [milliseconds, sleep](const Genes& x, double& value) {
+        if (sleep)
+            std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        else
+            busy_wait(milliseconds);
         value = 0.0;
         for (double xi : x) value += xi * xi;
         return true;
@@ -126,8 +132,9 @@ int main(int argc, char** argv) {
     EA::mpi::session mpi(argc, argv);
     const std::string mode = argc > 1 ? argv[1] : "speedup";
     if (mode == "speedup")
-        return speedup(mpi, argc > 2 ? std::atoi(argv[2]) : 10, argc > 3 ? std::atoi(argv[3]) : 3);
+        return speedup(mpi, argc > 2 ? std::atoi(argv[2]) : 10, argc > 3 ? std::atoi(argv[3]) : 3,
+                       argc > 4 && std::string(argv[4]) == "sleep");
     if (mode == "roundtrip") return roundtrip(mpi, argc > 2 ? std::atoi(argv[2]) : 10000);
-    if (mpi.rank() == 0) std::cerr << "usage: bench_mpi speedup [ms] [generations] | roundtrip [count]\n";
+    if (mpi.rank() == 0) std::cerr << "usage: bench_mpi speedup [ms] [generations] [busy|sleep] | roundtrip [count]\n";
     return 2;
 }

@@ -2,17 +2,18 @@
 # Speedup of remote evaluation over one local thread: the bench_mpi run (population 64, 10 ms
 # evaluations) on 1 rank and on 2, 4, 8 and 14 worker ranks, the counts taking turns so that
 # the machine's load falls on all of them alike. Prints each time, then medians and speedups.
-# Usage: bench/run_mpi_speedup.sh [repetitions, default 5] [generations, default 3]
+# Usage: bench/run_mpi_speedup.sh [repetitions, default 5] [generations, default 3] [busy|sleep]
 set -euo pipefail
 program=${BENCH_MPI:-build/release/bench/bench_mpi}
 repetitions=${1:-5}
 generations=${2:-3}
+evaluation=${3:-busy}
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 for ((r = 1; r <= repetitions; ++r)); do
   for workers in 0 2 4 8 14; do
-    line=$(mpiexec -n $((workers + 1)) --oversubscribe "$program" speedup 10 "$generations")
+    line=$(mpiexec -n $((workers + 1)) --oversubscribe "$program" speedup 10 "$generations" "$evaluation")
     echo "$line ($(cut -d' ' -f1 /proc/loadavg) load)"
     echo "$line" >>"$results"
   done
