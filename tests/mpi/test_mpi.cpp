@@ -253,11 +253,23 @@ void protocol() {
               answer.bytes == "received a message of kind unknown (tag 5, 5 bytes) where a task or an empty stop "
                               "was expected",
           "a worker names the stray message, got \"" + answer.bytes + "\"");
-    EA::mpi::remote_evaluation pool(ga);  // rank 3 still serves: a whole run completes
-    ga.eval_solution = pool.evaluator();
-    pool.apply_thread_settings(ga);
-    ga.generation_max = 3;
-    check(ga.solve() == EA::StopReason::MaxGenerations, "a run after the stray message completes");
+    {
+        EA::mpi::remote_evaluation pool(ga);  // rank 3 still serves: a whole run completes
+        ga.eval_solution = pool.evaluator();
+        pool.apply_thread_settings(ga);
+        ga.generation_max = 3;
+        check(ga.solve() == EA::StopReason::MaxGenerations, "a run after the stray message completes");
+    }
+
+    // The solver keeps the evaluator after the pool has gone; a second run is refused, not a crash.
+    std::string message;
+    try {
+        ga.solve();
+    } catch (const std::runtime_error& e) {
+        message = e.what();
+    }
+    check(message.find("the pool of this evaluator has been destroyed") != std::string::npos,
+          "an evaluator without its pool says so, got \"" + message + "\"");
 }
 
 }  // namespace

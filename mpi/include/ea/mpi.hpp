@@ -317,6 +317,7 @@ public:
         } catch (...) {
             // A destructor must not throw; the workers have been told to stop where possible.
         }
+        *alive = false;
     }
 
     remote_evaluation(const remote_evaluation&) = delete;
@@ -324,9 +325,15 @@ public:
 
     int worker_count() const { return worker_ranks; }
 
-    // The callable for eval_solution. It refers to this pool, which must outlive the run.
+    // The callable for eval_solution. It refers to this pool, which must outlive the run;
+    // called after the pool has gone (a second solve, say), it throws instead.
     Evaluator evaluator() {
-        return [this](const GeneType& genes, MiddleCostType& costs) { return evaluate(genes, costs); };
+        return [this, alive = alive](const GeneType& genes, MiddleCostType& costs) {
+            if (!*alive)
+                throw std::runtime_error("EA::mpi::remote_evaluation: the pool of this evaluator has been destroyed; "
+                                         "keep the pool alive while the solver evaluates");
+            return evaluate(genes, costs);
+        };
     }
 
     // The dynamic form with one evaluation thread per worker rank: each thread waits for one
@@ -515,6 +522,8 @@ private:
     std::function<void(std::ostream&, const GeneType&, const MiddleCostType&)> write_member;
     std::function<void(std::istream&, GeneType&, MiddleCostType&)> read_member;
     MPI_Comm comm;
+    // Shared with the evaluators, which may outlive the pool inside the solver.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     int worker_ranks = 0;
 
     std::mutex mutex;  // guards everything below
