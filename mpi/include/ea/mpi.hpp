@@ -214,6 +214,11 @@ inline std::string what_of(std::exception_ptr error) {
 class session {
 public:
     session(int& argc, char**& argv) {
+        int initialised = 0;
+        MPI_Initialized(&initialised);
+        if (initialised)
+            throw std::runtime_error("EA::mpi::session: MPI is initialised already; make one session at the start of "
+                                     "main, or initialise and finalise MPI yourself and make no session");
         int provided = MPI_THREAD_SINGLE;
         MPI_Init_thread(&argc, &argv, detail::required_thread_level, &provided);
         if (provided < detail::required_thread_level) {
