@@ -3,6 +3,7 @@
 # evaluations) on 1 rank and on 2, 4, 8 and 14 worker ranks, the counts taking turns so that
 # the machine's load falls on all of them alike. Prints each time, then medians and speedups.
 # Usage: bench/run_mpi_speedup.sh [repetitions, default 5] [generations, default 3] [busy|sleep]
+# WORKERS="0 8" limits the worker counts (0, the local run, must stay among them).
 set -euo pipefail
 program=${BENCH_MPI:-build/release/bench/bench_mpi}
 repetitions=${1:-5}
@@ -12,7 +13,7 @@ export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 for ((r = 1; r <= repetitions; ++r)); do
-  for workers in 0 2 4 8 14; do
+  for workers in ${WORKERS:-0 2 4 8 14}; do
     line=$(mpiexec -n $((workers + 1)) --oversubscribe "$program" speedup 10 "$generations" "$evaluation")
     echo "$line ($(cut -d' ' -f1 /proc/loadavg) load)"
     echo "$line" >>"$results"
