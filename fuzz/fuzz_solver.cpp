@@ -144,6 +144,8 @@ struct Plan {
     bool dynamic_threading = false;
     long idle_delay_us = 0;
     bool use_quick_sort = true;
+    bool reusable_workers = false;
+    bool repeatable_threading = false;
     bool enable_reference_vectors = true;
     unsigned reference_vector_divisions = 0;
     bool verbose = false;
@@ -259,6 +261,9 @@ Plan decode(FuzzedDataProvider& in) {
         if (p.generation_max > 8) p.generation_max = 8;
         if (p.second_population > 24) p.second_population = 24;
     }
+    // Read last, so that the inputs found before these settings existed keep their meaning.
+    p.reusable_workers = in.ConsumeBool();
+    p.repeatable_threading = in.ConsumeBool();
     return p;
 }
 
@@ -281,6 +286,7 @@ void trace(const Plan& p) {
                  p.changed_length, p.length_change_at, p.length_change_sticks ? ", sticks" : "",
                  int(p.reduction), p.reduction_short_at, p.iga_drop_at, int(p.slot_fault), p.slot_fault_which,
                  int(p.driver), p.resumes, p.second_population, p.second_divisions);
+    std::fprintf(stderr, "reusable_workers %d repeatable_threading %d\n", p.reusable_workers, p.repeatable_threading);
     std::fprintf(stderr, "value table:");
     for (double v : p.value_table) std::fprintf(stderr, " %g", v);
     std::fprintf(stderr, "\n");
@@ -434,6 +440,8 @@ public:
         s.dynamic_threading = plan.dynamic_threading;
         s.idle_delay_us = plan.idle_delay_us;
         s.use_quick_sort = plan.use_quick_sort;
+        s.reusable_workers = plan.reusable_workers;
+        s.repeatable_threading = plan.repeatable_threading;
         s.enable_reference_vectors = plan.enable_reference_vectors;
         s.reference_vector_divisions = plan.reference_vector_divisions;
         s.verbose = plan.verbose;

@@ -433,7 +433,9 @@ INSTANTIATE_TEST_SUITE_P(Callbacks, WorkerFailure, ::testing::Combine(::testing:
 // The evaluations hold on until the refresh, which runs only while the dispatcher waits, has
 // asked for the stop. The dynamic form has then handed out one place per thread and hands out
 // no more; the static form has handed out everything at once and, in generation 0, fills
-// every place.
+// every place. On reusable workers the dynamic form hands a place to a worker only when that
+// worker asks for one, so a worker that wakes after the stop takes none: at most one place per
+// thread, the lowest ones.
 class StopFromRefresh : public ::testing::TestWithParam<Form> {};
 
 TEST_P(StopFromRefresh, DuringGeneration0LeavesUnhandedPlacesAsPlaceholders) {
@@ -456,10 +458,13 @@ TEST_P(StopFromRefresh, DuringGeneration0LeavesUnhandedPlacesAsPlaceholders) {
 
     EXPECT_FALSE(timed_out);
     const int expected_filled = is_dynamic(form) ? 2 : 12;
-    EXPECT_EQ(evaluations.load(), expected_filled);
+    if (form == Form::ReusableDynamic)
+        EXPECT_LE(evaluations.load(), expected_filled);
+    else
+        EXPECT_EQ(evaluations.load(), expected_filled);
     ASSERT_EQ(g.chromosomes.size(), 12u);
     for (std::size_t i = 0; i < g.chromosomes.size(); ++i)
-        EXPECT_EQ(g.chromosomes[i].genes.empty(), int(i) >= expected_filled) << "place " << i;
+        EXPECT_EQ(g.chromosomes[i].genes.empty(), int(i) >= evaluations.load()) << "place " << i;
 }
 
 TEST_P(StopFromRefresh, DuringBreedingEndsTheRun) {
@@ -484,7 +489,9 @@ TEST_P(StopFromRefresh, DuringBreedingEndsTheRun) {
     EXPECT_EQ(ga.solve(), StopReason::UserRequest);
     EXPECT_FALSE(timed_out);
     EXPECT_EQ(ga.generation_step, 1);
-    if (is_dynamic(form)) {
+    if (form == Form::ReusableDynamic) {
+        EXPECT_LE(breeding_evaluations.load(), 2);
+    } else if (is_dynamic(form)) {
         EXPECT_EQ(breeding_evaluations.load(), 2);
     } else {
         // Both chunks were handed out at once. After the stop a worker still breeds its

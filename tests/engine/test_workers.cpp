@@ -173,6 +173,27 @@ TEST_F(WorkerPoolTest, FinishRethrowsTheFirstExceptionAfterEveryPartHasRun) {
     EXPECT_NO_THROW(run_job(pool, 3)) << "the exception was handed over once, and the pool works on";
 }
 
+// A part that closes the job spares the parts that have not begun; the job is finished when
+// the begun ones have returned, and the next job runs on every worker again.
+TEST_F(WorkerPoolTest, AClosedJobFinishesWithoutThePartsThatHadNotBegun) {
+    EA::WorkerPool pool;
+    pool.resize(4);
+    std::atomic<int> parts_run{0};
+    pool.start(4, [&](int worker) {
+        ++parts_run;
+        if (worker == 0) {
+            pool.close_job();
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    pool.finish();
+    EXPECT_GE(parts_run.load(), 1);
+    EXPECT_LE(parts_run.load(), 4);
+    EXPECT_TRUE(pool.finished());
+    const std::vector<std::thread::id> ids = run_job(pool, 4);
+    EXPECT_EQ(std::set<std::thread::id>(ids.begin(), ids.end()).size(), 4u);
+}
+
 TEST_F(WorkerPoolTest, JoinLetsARunningJobEndFirst) {
     EA::WorkerPool pool;
     pool.resize(2);

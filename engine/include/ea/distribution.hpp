@@ -255,12 +255,15 @@ inline void idle_wait(const std::function<void()>& custom_refresh, long idle_del
 
 namespace distribution_detail {
 
-// The per-worker counters and the failure of one pool-backed stage.
+// The per-worker counters, busy flags and the failure of one pool-backed stage. The flags
+// live as long as the stage, as the per-task forms' do: a range action may hand its flag to
+// others, who may still look at it after the action has ended.
 class PoolStage {
 public:
-    explicit PoolStage(int slot_count) : attempts(static_cast<std::size_t>(slot_count), 0u) {}
+    explicit PoolStage(int slot_count) : slots(static_cast<std::size_t>(slot_count)) {}
 
-    unsigned int* attempts_of(int worker) { return &attempts[static_cast<std::size_t>(worker)]; }
+    unsigned int* attempts_of(int worker) { return &slots[static_cast<std::size_t>(worker)].attempts; }
+    std::atomic<bool>& busy_of(int worker) { return slots[static_cast<std::size_t>(worker)].busy; }
     FirstFailure& failure() { return first_failure; }
 
     // Waits for the pool's job, calling refresh between the waits until either the job is
@@ -278,20 +281,27 @@ public:
             first_failure.record(std::current_exception());
         }
         pool.finish();  // the jobs catch their own exceptions, so this only waits
-        for (const unsigned int count : attempts) total_attempts += count;
+        for (const Slot& slot : slots) total_attempts += slot.attempts;
         if (first_failure.happened()) first_failure.rethrow();
     }
 
 private:
-    std::vector<unsigned int> attempts;  // one per worker, read only after the job has finished
+    // A cache line each: every place stores into its worker's flag twice, and flags that
+    // shared a line made the workers of a cheap stage wait for each other's stores.
+    struct alignas(64) Slot {
+        std::atomic<bool> busy{false};  // nobody waits on it
+        unsigned int attempts = 0;      // read only after the job has finished
+    };
+
+    std::vector<Slot> slots;  // one per worker
     FirstFailure first_failure;
 };
 
-// Runs action(first, last, ...) for one worker, keeping its exception. The busy flag of the
-// range-action signature is the worker's own; nobody waits on it.
+// Runs action(first, last, ...) for one worker, keeping its exception.
 template <class Action>
 bool run_range_on_worker(Action& action, PoolStage& stage, int worker, int first, int last) noexcept {
-    std::atomic<bool> busy{true};
+    std::atomic<bool>& busy = stage.busy_of(worker);
+    busy.store(true);
     try {
         action(first, last, stage.attempts_of(worker), busy);
         return true;
@@ -329,12 +339,13 @@ void run_in_static_chunks_on(WorkerPool& pool, Action&& action, int offset, unsi
     stage.finish(pool, refresh, idle_delay_us, total_attempts);
 }
 
-// As run_one_task_per_place, on the pool's workers. The first place of each worker is handed
-// out with the job, as the per-task form starts its first N_threads tasks at once; after that
-// each worker takes the next place that nobody has taken as soon as its previous one is done.
-// So the places are still handed out in increasing order, one task per place. Before taking
-// a further place a worker asks stop_requested (so it must be safe to call from any thread)
-// and whether a worker has failed; either ends the handing-out.
+// As run_one_task_per_place, on the pool's workers: each worker takes the next place that
+// nobody has taken as soon as its previous one is done, so the places are still handed out
+// in increasing order, one task per place. Before taking a place a worker asks
+// stop_requested (so it must be safe to call from any thread) and whether a worker has
+// failed; either ends the handing-out. The first worker that finds nothing more to take
+// closes the stage, so that it ends when the places are done, not when the last worker has
+// woken up.
 template <class Action, class Refresh, class StopRequested>
 void run_one_task_per_place_on(WorkerPool& pool, Action&& action, int offset, unsigned int N_add, int N_threads,
                                unsigned int& total_attempts, Refresh&& refresh, long idle_delay_us,
@@ -343,18 +354,20 @@ void run_one_task_per_place_on(WorkerPool& pool, Action&& action, int offset, un
     const int slot_count = distribution_detail::slot_count_of(N_threads);
     pool.resize(slot_count);
     distribution_detail::PoolStage stage(slot_count);
+    std::atomic<unsigned int> next_place{0};
     const int width = static_cast<int>(std::min<unsigned int>(N_add, static_cast<unsigned int>(slot_count)));
-    std::atomic<unsigned int> next_place{static_cast<unsigned int>(width)};
     pool.start(width, [&](int worker) {
         try {
-            for (auto x_index = static_cast<unsigned int>(worker); x_index < N_add; x_index = next_place.fetch_add(1)) {
+            while (!stage.failure().happened() && !stop_requested()) {
+                const unsigned int x_index = next_place.fetch_add(1);
+                if (x_index >= N_add) break;
                 const int place = static_cast<int>(static_cast<long long>(offset) + x_index);
-                if (!distribution_detail::run_range_on_worker(action, stage, worker, place, place)) return;
-                if (stage.failure().happened() || stop_requested()) return;
+                if (!distribution_detail::run_range_on_worker(action, stage, worker, place, place)) break;
             }
         } catch (...) {
             stage.failure().record(std::current_exception());  // a failing stop_requested
         }
+        pool.close_job();
     });
     stage.finish(pool, refresh, idle_delay_us, total_attempts);
 }

@@ -118,7 +118,8 @@ public:
 
     // Seeds the engine as the constructor does, from `seed` instead of the clock. A run is
     // then repeatable when its candidates are made on one thread (multi_threading off, or
-    // N_threads 1): with worker threads the order of their draws depends on timing.
+    // N_threads 1), or with repeatable_threading on: otherwise the order of the workers'
+    // draws depends on timing.
     void reseed(std::uint64_t seed) {
         std::lock_guard<std::mutex> lock(mtx_rand);
         seed_from_64_bits(rng, seed);

@@ -98,7 +98,8 @@ inline Xoshiro256StarStar place_stream(std::uint64_t stage_value, std::uint64_t 
 template <class SharedDraw>
 class PlaceRandom {
 public:
-    explicit PlaceRandom(SharedDraw shared) : shared(std::move(shared)), own(false), stream(0) {}
+    // The stream is left unseeded (all zero) here: it is never drawn from.
+    explicit PlaceRandom(SharedDraw shared) : shared(std::move(shared)), own(false), stream(0, 0, 0, 0) {}
     PlaceRandom(SharedDraw shared, std::uint64_t stage_value, std::uint64_t place)
         : shared(std::move(shared)), own(true), stream(place_stream(stage_value, place)) {}
 

@@ -7,16 +7,27 @@
 // the job on a condition that a worker signals when its part is done, so that it wakes at
 // once instead of after a blind sleep.
 //
-// One thread dispatches: start, wait and resize are called by the thread that owns the
-// pool, never while another of them runs. The workers touch nothing but the pool's own
-// state while they are parked.
+// One thread dispatches: resize, start, the waits and join are called by the thread that
+// owns the pool, never two at once. The workers touch nothing but the pool's own state while
+// they are parked.
+//
+// Every worker parks on a mutex and condition of its own. Had they all waited on one, a new
+// job would wake them all at once and each would have to take the shared mutex in turn on its
+// way out of the wait, one context switch after the other: the fifteenth worker of a pool
+// began its part about a tenth of a millisecond after the first.
+//
+// A job whose work is shared out on demand need not wait for a worker that wakes late:
+// once a part finds nothing left to do it closes the job, and a worker that has not begun
+// its part by then skips it. The job has finished when every part that began has returned.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -45,13 +56,14 @@ public:
         if (count < 1) count = 1;
         if (size() == count) return;
         join();
+        seats.reserve(static_cast<std::size_t>(count));
         threads.reserve(static_cast<std::size_t>(count));
-        // A worker may first run after the next job has been started; it must not take that
-        // job for one it has seen already. No worker runs now, so epoch is read unlocked.
-        const std::uint64_t seen = epoch;
         try {
-            for (int worker = 0; worker < count; ++worker)
-                threads.emplace_back([this, worker, seen] { work(worker, seen); });
+            for (int worker = 0; worker < count; ++worker) {
+                seats.push_back(std::make_unique<Seat>());
+                Seat& seat = *seats.back();
+                threads.emplace_back([this, worker, &seat] { work(worker, seat); });
+            }
         } catch (...) {
             join();
             throw;
@@ -63,31 +75,37 @@ public:
     void start(int width, Job job) {
         if (width > size()) width = size();
         if (width <= 0) return;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            current = std::move(job);
-            taking_part = width;
-            running = width;
-            ++epoch;
+        current = std::move(job);
+        taking_part = width;
+        ++epoch;
+        // Published before any worker is woken: the parts check the epoch in it.
+        state.store((epoch & kEpochMask) << kEpochShift, std::memory_order_release);
+        for (int worker = 0; worker < width; ++worker) {
+            Seat& seat = *seats[static_cast<std::size_t>(worker)];
+            {
+                std::lock_guard<std::mutex> lock(seat.mutex);
+                seat.epoch = epoch;
+            }
+            seat.wake.notify_one();
         }
-        wake_workers.notify_all();
     }
 
-    // True when every worker of the current job has returned from it.
-    bool finished() const {
-        std::lock_guard<std::mutex> lock(mutex);
-        return running == 0;
-    }
+    // Called from a part of the current job: the parts that have not begun yet are skipped.
+    void close_job() noexcept { state.fetch_or(kClosed, std::memory_order_acq_rel); }
+
+    // True when every part of the current job that began has returned, and the others will
+    // not begin.
+    bool finished() const noexcept { return job_finished(state.load(std::memory_order_acquire)); }
 
     // Waits until a worker finishes its part (one that finished since the last wait counts
     // too) or `limit` has passed; a limit of zero or below only looks. True when the whole
     // job has finished.
     bool wait_for_a_worker(std::chrono::microseconds limit) {
-        std::unique_lock<std::mutex> lock(mutex);
-        const auto someone_finished = [this] { return running == 0 || parts_done != parts_seen; };
+        std::unique_lock<std::mutex> lock(done_mutex);
+        const auto someone_finished = [this] { return finished() || parts_done != parts_seen; };
         if (limit.count() > 0) worker_done.wait_for(lock, limit, someone_finished);
         parts_seen = parts_done;
-        return running == 0;
+        return finished();
     }
 
     // Waits for the whole current job, then rethrows the first exception that one of its
@@ -95,68 +113,109 @@ public:
     void finish() {
         std::exception_ptr failure;
         {
-            std::unique_lock<std::mutex> lock(mutex);
-            worker_done.wait(lock, [this] { return running == 0; });
+            std::unique_lock<std::mutex> lock(done_mutex);
+            worker_done.wait(lock, [this] { return finished(); });
             parts_seen = parts_done;
             failure = std::exchange(first_failure, nullptr);
-            current = nullptr;
         }
+        current = nullptr;
         if (failure) std::rethrow_exception(failure);
     }
 
     // Ends every worker, after the job in hand if one runs. The pool may be started again.
     void join() noexcept {
-        if (threads.empty()) return;
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            quitting = true;
+        for (auto& seat : seats) {
+            {
+                std::lock_guard<std::mutex> lock(seat->mutex);
+                seat->quitting = true;
+            }
+            seat->wake.notify_one();
         }
-        wake_workers.notify_all();
         for (auto& thread : threads)
             if (thread.joinable()) thread.join();
         threads.clear();
-        std::lock_guard<std::mutex> lock(mutex);
-        quitting = false;
+        seats.clear();
     }
 
 private:
-    void work(int worker, std::uint64_t seen) {
-        std::unique_lock<std::mutex> lock(mutex);
+    // What a parked worker waits on.
+    struct Seat {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::uint64_t epoch = 0;  // of the last job handed to this worker
+        bool quitting = false;
+    };
+
+    // The state of the current job in one word, so that beginning a part, closing the job
+    // and asking whether it has finished need no lock: the job's epoch, the parts that
+    // began, the parts that are running, and the closed bit.
+    static constexpr std::uint64_t kClosed = 1;
+    static constexpr std::uint64_t kRunningOne = std::uint64_t{1} << 1;   // 15 bits
+    static constexpr std::uint64_t kStartedOne = std::uint64_t{1} << 16;  // 16 bits
+    static constexpr int kEpochShift = 32;
+    static constexpr std::uint64_t kCountMask = 0x7fff;
+    static constexpr std::uint64_t kEpochMask = 0xffffffff;  // the low 32 bits are enough
+
+    static int running_of(std::uint64_t s) { return static_cast<int>((s >> 1) & kCountMask); }
+    static int started_of(std::uint64_t s) { return static_cast<int>((s >> 16) & 0xffff); }
+
+    bool job_finished(std::uint64_t s) const noexcept {
+        return running_of(s) == 0 && ((s & kClosed) != 0 || started_of(s) == taking_part);
+    }
+
+    void work(int worker, Seat& seat) {
+        std::uint64_t seen = 0;
         for (;;) {
-            wake_workers.wait(lock, [&] { return quitting || epoch != seen; });
-            if (epoch == seen) return;  // quitting, with no job of its own left
-            seen = epoch;
-            if (worker < taking_part) run_part(lock, worker);
+            {
+                std::unique_lock<std::mutex> lock(seat.mutex);
+                seat.wake.wait(lock, [&] { return seat.quitting || seat.epoch != seen; });
+                if (seat.epoch == seen) return;  // quitting, with no job of its own left
+                seen = seat.epoch;
+            }
+            if (begin_part(seen)) run_part(worker);
         }
     }
 
-    void run_part(std::unique_lock<std::mutex>& lock, int worker) {
-        lock.unlock();
+    // Counts the part as begun unless its job has been closed.
+    bool begin_part(std::uint64_t job_epoch) noexcept {
+        std::uint64_t s = state.load(std::memory_order_acquire);
+        for (;;) {
+            if ((s >> kEpochShift) != (job_epoch & kEpochMask) || (s & kClosed) != 0) return false;
+            if (state.compare_exchange_weak(s, s + kStartedOne + kRunningOne, std::memory_order_acq_rel))
+                return true;
+        }
+    }
+
+    void run_part(int worker) {
         std::exception_ptr failure;
         try {
             current(worker);
         } catch (...) {
             failure = std::current_exception();
         }
-        lock.lock();
-        if (failure && !first_failure) first_failure = std::move(failure);
-        --running;
-        ++parts_done;
-        worker_done.notify_all();
+        {
+            std::lock_guard<std::mutex> lock(done_mutex);
+            if (failure && !first_failure) first_failure = std::move(failure);
+            // Under the lock, so that the dispatcher cannot miss the change between its look
+            // and its wait.
+            state.fetch_sub(kRunningOne, std::memory_order_acq_rel);
+            ++parts_done;
+        }
+        worker_done.notify_one();
     }
 
-    mutable std::mutex mutex;
-    std::condition_variable wake_workers;
+    std::vector<std::unique_ptr<Seat>> seats;  // touched by the dispatching thread only,
+    std::vector<std::thread> threads;          // apart from each worker's own seat
+    Job current;           // written by the dispatching thread between jobs only
+    int taking_part = 0;   // likewise
+    std::uint64_t epoch = 0;  // counts the jobs started; the dispatching thread's
+    std::atomic<std::uint64_t> state{0};
+
+    std::mutex done_mutex;  // guards what follows
     std::condition_variable worker_done;
-    std::vector<std::thread> threads;  // touched by the dispatching thread only
-    Job current;
-    std::uint64_t epoch = 0;  // counts the jobs started
-    int taking_part = 0;
-    int running = 0;
     std::uint64_t parts_done = 0;
     std::uint64_t parts_seen = 0;
     std::exception_ptr first_failure;
-    bool quitting = false;
 };
 
 // Joins a pool's workers when the scope ends, however it ends.

@@ -1,0 +1,384 @@
+// What the two opt-in threading settings buy: reusable_workers (workers that live for the run)
+// and repeatable_threading (a random stream per place).
+//
+// Every benchmark runs its contenders in turn within each iteration, the first one rotating
+// from iteration to iteration, so that a change of the machine's load meets them all alike;
+// the counters are medians over the iterations. The iteration time includes a pause of
+// 20 ms after each contender.
+//
+//   ms_evaluations/threads:N  1 ms evaluations (a spin on the steady clock), population 200:
+//                             the speedup of both threaded forms with reusable workers over
+//                             one thread; built as bench_workers_pagmo, also pagmo 2.18's
+//                             thread_bfe on the same evaluations in the same process.
+//   cheap_rastrigin           10-D Rastrigin (about 1 µs per evaluation), SBX and polynomial
+//                             mutation, population 200: time per generation on 15 threads
+//                             with both settings on and with both off, against one thread.
+//   puzzle_run                the puzzle program's whole run with both settings on, against
+//                             the same run with multi_threading off.
+//   repeatability             10 seeded runs at each of N_threads 1, 2 and 15, static and
+//                             dynamic, with repeatable_threading on: how many give the digest
+//                             of the sequential run.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <ea/genetic.hpp>
+
+#include "dtlz.hpp"  // the simulated binary crossover and the polynomial mutation
+#include "encoding.hpp"
+#include "program.hpp"
+
+#ifdef EA_BENCH_WITH_PAGMO
+#include <oneapi/tbb/task_arena.h>
+
+#include <pagmo/batch_evaluators/thread_bfe.hpp>
+#include <pagmo/problem.hpp>
+#include <pagmo/types.hpp>
+#endif
+
+namespace {
+
+using Genes = std::vector<double>;
+using Random01 = std::function<double(void)>;
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+template <class Run>
+double seconds_of(Run&& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Runs every contender once per iteration, starting with another one each time, and keeps
+// each contender's times.
+struct Alternation {
+    std::vector<std::string> names;
+    std::vector<std::function<void()>> runs;
+    std::map<std::string, std::vector<double>> seconds;
+
+    void add(const std::string& name, std::function<void()> run) {
+        names.push_back(name);
+        runs.push_back(std::move(run));
+    }
+
+    double iterate(std::size_t iteration) {
+        double total = 0.0;
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            const std::size_t which = (iteration + k) % runs.size();
+            const double s = seconds_of(runs[which]);
+            seconds[names[which]].push_back(s);
+            total += s;
+            // Untimed: threads that the run left spinning (TBB's workers do so for a while
+            // after a parallel loop) go to sleep before the next contender starts.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return total;
+    }
+
+    double median_of(const std::string& name) const { return median(seconds.at(name)); }
+};
+
+// ---- 1 ms evaluations -------------------------------------------------------------------------
+
+constexpr unsigned int kPopulation = 200;
+constexpr auto kEvaluationCost = std::chrono::milliseconds(1);
+constexpr int kMsGenerationsAfterInit = 1;  // generation 0 and one more: 400 evaluations
+
+void spin_for(std::chrono::steady_clock::duration d) {
+    const auto until = std::chrono::steady_clock::now() + d;
+    while (std::chrono::steady_clock::now() < until) {
+    }
+}
+
+struct SpinCost {
+    double value = 0.0;
+};
+using SpinSolver = EA::Genetic<Genes, SpinCost>;
+
+enum class Threads { One, Static, Dynamic };
+
+void configure_ms(SpinSolver& ga, Threads threads, int n_threads) {
+    ga.problem_mode = EA::GA_MODE::SOGA;
+    ga.multi_threading = threads != Threads::One;
+    ga.dynamic_threading = threads == Threads::Dynamic;
+    ga.N_threads = threads == Threads::One ? 1 : n_threads;
+    ga.reusable_workers = true;
+    ga.population = kPopulation;
+    ga.crossover_fraction = 1.0;  // a batch of 200 evaluations per generation, as for pagmo
+    ga.elite_count = 20;
+    ga.mutation_rate = 0.4;
+    ga.generation_max = 1 << 30;
+    ga.init_genes = [](Genes& genes, const Random01& rnd01) { genes = {rnd01(), rnd01()}; };
+    ga.eval_solution = [](const Genes& genes, SpinCost& c) {
+        spin_for(kEvaluationCost);
+        c.value = (genes[0] - 0.5) * (genes[0] - 0.5) + (genes[1] - 0.5) * (genes[1] - 0.5);
+        return true;
+    };
+    ga.mutate = [](const Genes& genes, const Random01& rnd01, double shrink_scale) {
+        Genes child = genes;
+        child[rnd01() < 0.5 ? 0 : 1] += 0.1 * shrink_scale * (rnd01() - 0.5);
+        return child;
+    };
+    ga.crossover = [](const Genes& a, const Genes& b, const Random01& rnd01) {
+        const double w = rnd01();
+        return Genes{a[0] + w * (b[0] - a[0]), a[1] + w * (b[1] - a[1])};
+    };
+    ga.calculate_SO_total_fitness = [](const SpinSolver::thisChromosomeType& X) { return X.middle_costs.value; };
+    ga.SO_report_generation = [](int, const SpinSolver::thisGenerationType&, const Genes&) {};
+}
+
+void run_ms_engine(Threads threads, int n_threads) {
+    SpinSolver ga;
+    configure_ms(ga, threads, n_threads);
+    ga.solve_init();
+    for (int g = 0; g < kMsGenerationsAfterInit; ++g) ga.solve_next_generation();
+    ga.join_workers();
+}
+
+#ifdef EA_BENCH_WITH_PAGMO
+// The same evaluation as a pagmo problem; thread_bfe needs only the basic thread safety that
+// a user-defined problem has by default.
+struct SpinProblem {
+    pagmo::vector_double fitness(const pagmo::vector_double& x) const {
+        spin_for(kEvaluationCost);
+        return {(x[0] - 0.5) * (x[0] - 0.5) + (x[1] - 0.5) * (x[1] - 0.5)};
+    }
+    std::pair<pagmo::vector_double, pagmo::vector_double> get_bounds() const { return {{0.0, 0.0}, {1.0, 1.0}}; }
+};
+
+// As many evaluations as the engine's run, in batches of one population each, on an arena of
+// n_threads threads (the calling one included, as TBB counts them).
+void run_ms_pagmo(int n_threads) {
+    static const pagmo::problem problem{SpinProblem{}};
+    pagmo::vector_double batch(2 * kPopulation);
+    for (std::size_t i = 0; i < batch.size(); ++i) batch[i] = static_cast<double>(i % 97) / 97.0;
+    const pagmo::thread_bfe bfe;
+    oneapi::tbb::task_arena arena(n_threads);
+    arena.execute([&] {
+        for (int b = 0; b <= kMsGenerationsAfterInit; ++b) benchmark::DoNotOptimize(bfe(problem, batch));
+    });
+}
+#endif
+
+void BM_MsEvaluations(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Alternation contenders;
+    contenders.add("one", [] { run_ms_engine(Threads::One, 1); });
+    contenders.add("static", [n] { run_ms_engine(Threads::Static, n); });
+    contenders.add("dynamic", [n] { run_ms_engine(Threads::Dynamic, n); });
+#ifdef EA_BENCH_WITH_PAGMO
+    contenders.add("pagmo_one", [] { run_ms_pagmo(1); });
+    contenders.add("pagmo", [n] { run_ms_pagmo(n); });
+#endif
+    std::size_t iteration = 0;
+    for (auto _ : state) state.SetIterationTime(contenders.iterate(iteration++));
+    const double one = contenders.median_of("one");
+    state.counters["static_speedup"] = one / contenders.median_of("static");
+    state.counters["dynamic_speedup"] = one / contenders.median_of("dynamic");
+    state.counters["one_thread_ms"] = 1e3 * one;
+    state.counters["static_ms"] = 1e3 * contenders.median_of("static");
+    state.counters["dynamic_ms"] = 1e3 * contenders.median_of("dynamic");
+#ifdef EA_BENCH_WITH_PAGMO
+    state.counters["pagmo_one_ms"] = 1e3 * contenders.median_of("pagmo_one");
+    state.counters["pagmo_ms"] = 1e3 * contenders.median_of("pagmo");
+    const double pagmo_speedup = contenders.median_of("pagmo_one") / contenders.median_of("pagmo");
+    state.counters["pagmo_speedup"] = pagmo_speedup;
+    state.counters["static_vs_pagmo"] = state.counters["static_speedup"] / pagmo_speedup;
+    state.counters["dynamic_vs_pagmo"] = state.counters["dynamic_speedup"] / pagmo_speedup;
+#endif
+}
+
+// ---- cheap evaluations: 10-D Rastrigin ----------------------------------------------------------
+
+constexpr int kDims = 10;
+constexpr double kLower = -5.12, kUpper = 5.12;
+using RastriginSolver = EA::Genetic<Genes, double>;
+
+double rastrigin(const Genes& x) {
+    double sum = 10.0 * kDims;
+    for (double xi : x) sum += xi * xi - 10.0 * std::cos(2.0 * dtlz::pi * xi);
+    return sum;
+}
+
+struct ThreadSettings {
+    bool multi_threading;
+    bool dynamic;
+    int threads;
+    bool both_settings;
+};
+
+void configure_rastrigin(RastriginSolver& ga, const ThreadSettings& t) {
+    ga.problem_mode = EA::GA_MODE::SOGA;
+    ga.multi_threading = t.multi_threading;
+    ga.dynamic_threading = t.dynamic;
+    ga.N_threads = t.threads;
+    ga.reusable_workers = t.both_settings;
+    ga.repeatable_threading = t.both_settings;
+    ga.idle_delay_us = 1;
+    ga.population = kPopulation;
+    ga.elite_count = 20;
+    ga.crossover_fraction = 0.8;
+    ga.mutation_rate = 0.4;
+    ga.generation_max = 1 << 30;
+    ga.best_stall_max = 1 << 30;
+    ga.average_stall_max = 1 << 30;
+    ga.init_genes = [](Genes& x, const Random01& rnd01) {
+        x.resize(kDims);
+        for (double& xi : x) xi = kLower + (kUpper - kLower) * rnd01();
+    };
+    ga.eval_solution = [](const Genes& x, double& value) {
+        value = rastrigin(x);
+        return true;
+    };
+    ga.crossover = [](const Genes& a, const Genes& b, const Random01& rnd01) {
+        return dtlz::sbx_crossover(a, b, rnd01, 15.0, kLower, kUpper);
+    };
+    ga.mutate = [](const Genes& x, const Random01& rnd01, double) {
+        return dtlz::polynomial_mutation(x, rnd01, 20.0, -1.0, kLower, kUpper);
+    };
+    ga.calculate_SO_total_fitness = [](const RastriginSolver::thisChromosomeType& X) { return X.middle_costs; };
+    ga.SO_report_generation = [](int, const RastriginSolver::thisGenerationType&, const Genes&) {};
+}
+
+constexpr int kCheapGenerations = 40;
+
+// The time per generation of a run of kCheapGenerations after generation 0.
+void run_rastrigin(const ThreadSettings& t) {
+    RastriginSolver ga;
+    configure_rastrigin(ga, t);
+    ga.reseed(7);
+    ga.solve_init();
+    for (int g = 0; g < kCheapGenerations; ++g) ga.solve_next_generation();
+    ga.join_workers();
+}
+
+void BM_CheapRastrigin(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Alternation contenders;
+    contenders.add("one", [] { run_rastrigin({false, true, 1, false}); });
+    contenders.add("static_on", [n] { run_rastrigin({true, false, n, true}); });
+    contenders.add("dynamic_on", [n] { run_rastrigin({true, true, n, true}); });
+    contenders.add("static_off", [n] { run_rastrigin({true, false, n, false}); });
+    contenders.add("dynamic_off", [n] { run_rastrigin({true, true, n, false}); });
+    std::size_t iteration = 0;
+    for (auto _ : state) state.SetIterationTime(contenders.iterate(iteration++));
+    const double generations = kCheapGenerations + 1;
+    const double one = contenders.median_of("one");
+    state.counters["one_thread_us_per_gen"] = 1e6 * one / generations;
+    for (const char* name : {"static_on", "dynamic_on", "static_off", "dynamic_off"}) {
+        state.counters[std::string(name) + "_us_per_gen"] = 1e6 * contenders.median_of(name) / generations;
+        state.counters[std::string(name) + "_over_one"] = contenders.median_of(name) / one;
+    }
+}
+
+// ---- the puzzle program ----------------------------------------------------------------------
+
+bool solved_puzzle(bool threaded) {
+    GA ga;
+    nastav_ga(ga);
+    ga.SO_report_generation = [](int, const Gen_Type&, const Reseni&) {};
+    ga.multi_threading = threaded;
+    ga.reusable_workers = true;
+    ga.repeatable_threading = true;
+    ga.solve();
+    return ga.last_generation.best_total_cost == 0.0;
+}
+
+void BM_PuzzleRun(benchmark::State& state) {
+    Alternation contenders;
+    int solved = 0;
+    contenders.add("both_on", [&solved] { solved += solved_puzzle(true); });
+    contenders.add("one", [&solved] { solved += solved_puzzle(false); });
+    std::size_t iteration = 0;
+    for (auto _ : state) state.SetIterationTime(contenders.iterate(iteration++));
+    state.counters["both_on_ms"] = 1e3 * contenders.median_of("both_on");
+    state.counters["one_thread_ms"] = 1e3 * contenders.median_of("one");
+    state.counters["both_on_over_one"] = contenders.median_of("both_on") / contenders.median_of("one");
+    state.counters["solved_fraction"] = solved / (2.0 * static_cast<double>(state.iterations()));
+    state.counters["N_threads"] = GA{}.N_threads;
+}
+
+// ---- repeatability -----------------------------------------------------------------------------
+
+// Every generation's summary, the last generation's genes and its ranking, as exact text.
+std::string digest_of(const RastriginSolver& ga) {
+    std::ostringstream out;
+    out << std::hexfloat;
+    for (const auto& summary : ga.generations_so_abs) out << summary.best_total_cost << ' ' << summary.average_cost << ';';
+    for (const auto& X : ga.last_generation.chromosomes)
+        for (double gene : X.genes) out << gene << ',';
+    for (int i : ga.last_generation.sorted_indices) out << i << ',';
+    return out.str();
+}
+
+std::string seeded_digest(const ThreadSettings& t, bool repeatable) {
+    RastriginSolver ga;
+    configure_rastrigin(ga, t);
+    ga.repeatable_threading = repeatable;
+    ga.generation_max = 30;
+    ga.reseed(2024);
+    ga.solve();
+    return digest_of(ga);
+}
+
+void BM_Repeatability(benchmark::State& state) {
+    int equal = 0, runs = 0;
+    std::set<std::string> digests_off;
+    for (auto _ : state) {
+        const std::string sequential = seeded_digest({false, true, 1, false}, true);
+        equal = runs = 0;
+        for (int run = 0; run < 10; ++run)
+            for (const int n : {1, 2, 15})
+                for (const bool dynamic : {false, true})
+                    for (const bool reusable : {false, true}) {
+                        ++runs;
+                        equal += seeded_digest({true, dynamic, n, reusable}, true) == sequential;
+                    }
+        // For contrast: the same runs on 15 threads without the setting.
+        for (int run = 0; run < 10; ++run) digests_off.insert(seeded_digest({true, true, 15, false}, false));
+    }
+    state.counters["runs"] = runs;
+    state.counters["equal_to_sequential"] = equal;
+    state.counters["distinct_digests_setting_off_of_10"] = static_cast<double>(digests_off.size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_MsEvaluations)
+    ->Name("ms_evaluations")
+    ->ArgName("threads")
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(15)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheapRastrigin)
+    ->Name("cheap_rastrigin")
+    ->ArgName("threads")
+    ->Arg(15)
+    ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PuzzleRun)->Name("puzzle_run")->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Repeatability)->Name("repeatability")->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
