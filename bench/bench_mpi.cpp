@@ -1,7 +1,8 @@
 // Evaluating on MPI ranks, timed by hand (Google Benchmark's loop does not fit a program that
 // runs on several ranks at once).
 //   mpirun -np 1 bench_mpi speedup [ms] [generations] [busy|sleep]   the run on one local thread
-//   mpirun -np N bench_mpi speedup [ms] [generations] [busy|sleep]   the same run on N - 1 worker ranks
+//   mpirun -np N bench_mpi speedup [ms] [generations] [busy|sleep] [threads per rank]
+//                                                                    the same run on N - 1 worker ranks
 //   mpirun -np 2 bench_mpi roundtrip [count]                          one remote evaluation that costs nothing
 // The run: population 64, generation 0 and `generations` more (45 children each), every
 // evaluation a busy loop of `ms` milliseconds (10 by default) on the steady clock. With
@@ -68,7 +69,7 @@ void configure(Solver& ga, int generations) {
     };
 }
 
-int speedup(const EA::mpi::session& mpi, int milliseconds, int generations, bool sleep) {
+int speedup(const EA::mpi::session& mpi, int milliseconds, int generations, bool sleep, int threads_per_rank) {
     Solver ga;
     configure(ga, generations);
     const auto evaluate = [milliseconds, sleep](const Genes& x, double& value) {
@@ -91,7 +92,7 @@ int speedup(const EA::mpi::session& mpi, int milliseconds, int generations, bool
     } else {
         EA::mpi::remote_evaluation pool(ga);
         ga.eval_solution = pool.evaluator();
-        pool.apply_thread_settings(ga);
+        pool.apply_thread_settings(ga, threads_per_rank);
         ga.solve();
     }
     std::cout << "worker ranks " << mpi.size() - 1 << ": " << seconds_since(start) << " s\n";
@@ -133,8 +134,8 @@ int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "speedup";
     if (mode == "speedup")
         return speedup(mpi, argc > 2 ? std::atoi(argv[2]) : 10, argc > 3 ? std::atoi(argv[3]) : 3,
-                       argc > 4 && std::string(argv[4]) == "sleep");
+                       argc > 4 && std::string(argv[4]) == "sleep", argc > 5 ? std::atoi(argv[5]) : 1);
     if (mode == "roundtrip") return roundtrip(mpi, argc > 2 ? std::atoi(argv[2]) : 10000);
-    if (mpi.rank() == 0) std::cerr << "usage: bench_mpi speedup [ms] [generations] [busy|sleep] | roundtrip [count]\n";
+    if (mpi.rank() == 0) std::cerr << "usage: bench_mpi speedup [ms] [generations] [busy|sleep] [threads per rank] | roundtrip [count]\n";
     return 2;
 }

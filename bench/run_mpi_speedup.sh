@@ -3,7 +3,8 @@
 # evaluations) on 1 rank and on 2, 4, 8 and 14 worker ranks, the counts taking turns so that
 # the machine's load falls on all of them alike. Prints each time, then medians and speedups.
 # Usage: bench/run_mpi_speedup.sh [repetitions, default 5] [generations, default 3] [busy|sleep]
-# WORKERS="0 8" limits the worker counts (0, the local run, must stay among them).
+# WORKERS="0 8" limits the worker counts (0, the local run, must stay among them);
+# THREADS_PER_RANK=2 passes 2 to apply_thread_settings.
 set -euo pipefail
 program=${BENCH_MPI:-build/release/bench/bench_mpi}
 repetitions=${1:-5}
@@ -14,7 +15,7 @@ results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 for ((r = 1; r <= repetitions; ++r)); do
   for workers in ${WORKERS:-0 2 4 8 14}; do
-    line=$(mpiexec -n $((workers + 1)) --oversubscribe "$program" speedup 10 "$generations" "$evaluation")
+    line=$(mpiexec -n $((workers + 1)) --oversubscribe "$program" speedup 10 "$generations" "$evaluation" "${THREADS_PER_RANK:-1}")
     echo "$line ($(cut -d' ' -f1 /proc/loadavg) load)"
     echo "$line" >>"$results"
   done

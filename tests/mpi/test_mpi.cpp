@@ -119,7 +119,7 @@ void identity() {
     if (world_rank() != 0) {
         Solver ga;
         configure(ga);
-        EA::mpi::serve(ga, evaluate);
+        for (int pool = 0; pool < 2; ++pool) EA::mpi::serve(ga, evaluate);
         return;
     }
     Solver local;
@@ -130,21 +130,27 @@ void identity() {
     local.reseed(2026);
     const EA::StopReason local_stop = local.solve();
 
-    Solver remote;
-    configure(remote);
-    EA::mpi::remote_evaluation pool(remote);
-    remote.eval_solution = pool.evaluator();
-    pool.apply_thread_settings(remote);
-    remote.repeatable_threading = true;
-    remote.reseed(2026);
-    const EA::StopReason remote_stop = remote.solve();
+    // One evaluation thread per rank, and two, which keeps candidates waiting in the queue.
+    for (int threads_per_rank : {1, 2}) {
+        const std::string with = " (" + std::to_string(threads_per_rank) + " thread(s) per rank)";
+        Solver remote;
+        configure(remote);
+        EA::mpi::remote_evaluation pool(remote);
+        remote.eval_solution = pool.evaluator();
+        pool.apply_thread_settings(remote, threads_per_rank);
+        remote.repeatable_threading = true;
+        remote.reseed(2026);
+        const EA::StopReason remote_stop = remote.solve();
 
-    check(pool.worker_count() == 3 && remote.N_threads == 3, "the pool uses the three worker ranks");
-    check(local_stop == EA::StopReason::MaxGenerations && remote_stop == local_stop, "both runs make 20 generations");
-    check(remote.generation_step == 20 && local.generation_step == 20, "both end at generation 20");
-    check(same_members(remote.last_generation, local.last_generation),
-          "the last generation (genes, middle costs, costs, ranking) is the local one");
-    check(same_summaries(remote, local), "the summaries of all 21 generations are the local ones");
+        check(pool.worker_count() == 3 && remote.N_threads == 3 * threads_per_rank,
+              "the pool uses the three worker ranks" + with);
+        check(local_stop == EA::StopReason::MaxGenerations && remote_stop == local_stop,
+              "both runs make 20 generations" + with);
+        check(remote.generation_step == 20 && local.generation_step == 20, "both end at generation 20" + with);
+        check(same_members(remote.last_generation, local.last_generation),
+              "the last generation (genes, middle costs, costs, ranking) is the local one" + with);
+        check(same_summaries(remote, local), "the summaries of all 21 generations are the local ones" + with);
+    }
 }
 
 void fault() {

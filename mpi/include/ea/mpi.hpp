@@ -345,11 +345,17 @@ public:
     // remote evaluation at a time, so every rank has a candidate whenever one is left to make.
     // The threads are reusable workers, which take the next place as soon as their answer is
     // in, instead of a new thread per candidate started after the solver's idle pause.
-    void apply_thread_settings(Solver& ga) const {
+    // threads_per_rank 2 keeps a candidate waiting in the queue for every rank: a rank that
+    // answers gets the next one from the communication thread at once, without waiting for
+    // an evaluation thread to wake up and make it.
+    void apply_thread_settings(Solver& ga, int threads_per_rank = 1) const {
+        if (threads_per_rank < 1)
+            throw std::runtime_error("EA::mpi::remote_evaluation::apply_thread_settings: threads_per_rank is " +
+                                     std::to_string(threads_per_rank) + "; use 1 or more");
         ga.multi_threading = true;
         ga.dynamic_threading = true;
         ga.reusable_workers = true;
-        ga.N_threads = worker_ranks;
+        ga.N_threads = worker_ranks * threads_per_rank;
     }
 
     // Sends the candidate to a free worker rank and waits for its answer. Safe from any
