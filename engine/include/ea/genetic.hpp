@@ -227,7 +227,9 @@ public:
         if (last_generation.chromosomes.empty() || generation_step < 0)
             throw std::runtime_error("solve_resume: there is no run to continue; call load_checkpoint (or "
                                      "solve_init) first");
-        StopReason stop = StopReason::Undefined;
+        // A checkpoint of the run's last generation (checkpoint_every saves after its stop
+        // test) has nothing left to continue: one more step would end it later than the run.
+        StopReason stop = stop_that_has_held();
         while (stop == StopReason::Undefined) stop = solve_next_generation();
         show_stop_reason(stop);
         return stop;
@@ -447,6 +449,15 @@ protected:
         if (average_stall_count >= average_stall_max) return StopReason::StallAverage;
         if (best_stall_count >= best_stall_max) return StopReason::StallBest;
         if (user_request_stop) return StopReason::UserRequest;
+        return StopReason::Undefined;
+    }
+
+    // The stop test's verdict on last_generation again, without counting its stall twice.
+    StopReason stop_that_has_held() const {
+        if (generation_step < 2) return StopReason::Undefined;
+        if (generation_step >= generation_max) return StopReason::MaxGenerations;
+        if (average_stall_count >= average_stall_max) return StopReason::StallAverage;
+        if (best_stall_count >= best_stall_max) return StopReason::StallBest;
         return StopReason::Undefined;
     }
 
