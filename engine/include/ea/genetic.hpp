@@ -180,24 +180,31 @@ public:
         timer.tic();
         const StepScope step(step_stop);
         ++generation_step;
-        thisGenerationType new_generation;
-        transfer(new_generation);
-        crossover_and_mutation(new_generation);
-        finalize_objectives(new_generation);
-        rank_population(new_generation);
-        thisGenerationType selected_generation;
-        select_population(new_generation, selected_generation);
-        if (step_stop.stopped()) {
-            // The step is dropped: everything stays as the last whole generation left it.
+        // A step that throws before its generation is whole leaves the counter, like the rest,
+        // with the last whole generation, so that a retried step takes the same number.
+        try {
+            thisGenerationType new_generation;
+            transfer(new_generation);
+            crossover_and_mutation(new_generation);
+            finalize_objectives(new_generation);
+            rank_population(new_generation);
+            thisGenerationType selected_generation;
+            select_population(new_generation, selected_generation);
+            if (step_stop.stopped()) {
+                // The step is dropped: everything stays as the last whole generation left it.
+                --generation_step;
+                return StopReason::UserRequest;
+            }
+            new_generation = std::move(selected_generation);
+            rank_population(new_generation);
+            finalize_generation(new_generation);
+            new_generation.exe_time = timer.toc();
+            record_generation(new_generation);
+            last_generation = std::move(new_generation);
+        } catch (...) {
             --generation_step;
-            return StopReason::UserRequest;
+            throw;
         }
-        new_generation = std::move(selected_generation);
-        rank_population(new_generation);
-        finalize_generation(new_generation);
-        new_generation.exe_time = timer.toc();
-        record_generation(new_generation);
-        last_generation = std::move(new_generation);
         const StopReason stop = stop_critera();
         save_checkpoint_if_due();
         return stop;
