@@ -292,6 +292,42 @@ TEST(AutomaticCheckpoint, SkipsAStoppedStepAndHoldsWhatTheStopKept) {
               without_random_engine(text.substr(0, text.find("\nexe_time "))));
 }
 
+// The automatic checkpoint after the last generation holds a run whose stop test has already
+// held; resumed after a crash, it must end where the uninterrupted run ended, not one step later.
+TEST(ResumedRunThatHadEnded, MakesNoFurtherGeneration) {
+    struct Case {
+        const char* name;
+        int best_stall_max;
+        StopReason stop;
+    };
+    for (const Case& c : {Case{"generation_max", 1000, StopReason::MaxGenerations},
+                          Case{"best stall", 2, StopReason::StallBest}}) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder("ended");
+        const fs::path file = folder.path / "auto.ckpt";
+        ReportLog whole_log;
+        Solver whole;
+        configure(whole, GA_MODE::SOGA, whole_log);
+        whole.best_stall_max = c.best_stall_max;
+        whole.tol_stall_best = 1e9;  // every step stalls
+        whole.checkpoint_every = 1;
+        whole.checkpoint_path = file.string();
+        whole.reseed(5);
+        ASSERT_EQ(whole.solve(), c.stop);
+
+        ReportLog resumed_log;
+        Solver resumed;
+        configure(resumed, GA_MODE::SOGA, resumed_log);
+        resumed.best_stall_max = c.best_stall_max;
+        resumed.tol_stall_best = 1e9;
+        resumed.load_checkpoint(file.string());
+        EXPECT_EQ(resumed.solve_resume(), c.stop);
+        EXPECT_EQ(resumed.generation_step, whole.generation_step);
+        EXPECT_TRUE(resumed_log.empty());
+        EXPECT_EQ(state_of(resumed, folder.path / "resumed_end"), state_of(whole, folder.path / "whole_end"));
+    }
+}
+
 TEST(CheckpointFile, IsReadableTextInAFixedOrder) {
     TemporaryFolder folder("format");
     ReportLog log;

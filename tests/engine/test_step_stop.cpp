@@ -394,12 +394,43 @@ TEST(FailingReport, TakesItsSummaryBack) {
         EXPECT_EQ(ga.generations_so_abs.size(), std::size_t(failing));
         EXPECT_EQ(members_of(ga.last_generation), last_reported);
         if (failing == 0) continue;
-        // Going on appends one summary per generation that becomes last_generation.
+        EXPECT_EQ(ga.generation_step, failing - 1);
+        // Going on makes generation 2 again and appends one summary per generation.
         fail = false;
         while (ga.solve_next_generation() == StopReason::Undefined) {
         }
-        EXPECT_EQ(ga.generations_so_abs.size(), std::size_t(ga.generation_step));  // generation 2 was lost
+        EXPECT_EQ(ga.generation_step, ga.generation_max);
+        EXPECT_EQ(ga.generations_so_abs.size(), std::size_t(ga.generation_step) + 1);
         EXPECT_EQ(members_of(ga.last_generation), last_reported);
+    }
+}
+
+// A step that throws before its generation is whole leaves the counter with the generation it
+// started from, as a stopped step does, so that the retried step takes the same number.
+TEST(FailingStep, LeavesTheGenerationCounterAsItWas) {
+    for (const bool in_breeding : {true, false}) {
+        SCOPED_TRACE(in_breeding ? "crossover throws" : "the cost callback throws");
+        TinySolver ga;
+        configure_tiny_soga(ga);
+        bool fail = true;
+        const auto crossover = ga.crossover;
+        ga.crossover = [&](const TinyGenes& a, const TinyGenes& b, const TinySolver::Random01& rnd01) {
+            if (fail && in_breeding && ga.generation_step == 2) throw std::logic_error("crossover failed");
+            return crossover(a, b, rnd01);
+        };
+        ga.calculate_SO_total_fitness = [&](const TinyChromosome& X) {
+            if (fail && !in_breeding && ga.generation_step == 2) throw std::logic_error("cost failed");
+            return X.middle_costs.value;
+        };
+        std::vector<int> reported;
+        ga.SO_report_generation = [&](int step, const TinyGeneration&, const TinyGenes&) { reported.push_back(step); };
+        EXPECT_THROW(ga.solve(), std::logic_error);
+        EXPECT_EQ(ga.generation_step, 1);
+        fail = false;
+        while (ga.solve_next_generation() == StopReason::Undefined) {
+        }
+        EXPECT_EQ(reported, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+        EXPECT_EQ(ga.generations_so_abs.size(), reported.size());
     }
 }
 

@@ -352,8 +352,11 @@ inline void write_and_sync(const std::string& path, const std::string& temporary
         }
         written += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int error = errno;
+    // Closed also when the sync fails: a long run that saves often must not run out of descriptors.
+    const int sync_error = ::fsync(fd) != 0 ? errno : 0;
+    const int close_error = ::close(fd) != 0 ? errno : 0;
+    if (sync_error != 0 || close_error != 0) {
+        const int error = sync_error != 0 ? sync_error : close_error;
         std::remove(temporary.c_str());
         raise_write_error(path, "flushing '" + temporary + "' to the disk failed", error);
     }

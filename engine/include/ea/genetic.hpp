@@ -191,29 +191,20 @@ public:
         timer.tic();
         const StepScope step(step_stop);
         ++generation_step;
-        thisGenerationType new_generation;
-        thisGenerationType selected_generation;  // declared before `carried`, which may point into it
-        const bool carry_by_move = make_room_to_carry_over(new_generation);
-        crossover_and_mutation(new_generation);
-        // Moved only now, so that last_generation stays whole while its members breed; given back
-        // if the step ends before it is whole.
-        std::optional<CarriedMembers<thisChromosomeType>> carried;
-        if (carry_by_move) carried.emplace(last_generation.chromosomes, new_generation.chromosomes, 0);
-        finalize_objectives(new_generation);
-        rank_population(new_generation);
-        select_population_taking(new_generation, selected_generation, carried ? &*carried : nullptr);
-        if (step_stop.stopped()) {
-            // The step is dropped: everything stays as the last whole generation left it (the
-            // carried members are given back).
+        // A step that is stopped, or throws, before its generation is whole leaves the counter,
+        // like the rest, with the last whole generation, so that a retried step takes the same
+        // number.
+        bool whole = false;
+        try {
+            whole = make_next_generation(timer);
+        } catch (...) {
+            --generation_step;
+            throw;
+        }
+        if (!whole) {
             --generation_step;
             return StopReason::UserRequest;
         }
-        rank_population(selected_generation);
-        finalize_generation(selected_generation);
-        selected_generation.exe_time = timer.toc();
-        record_generation(selected_generation);
-        if (carried) carried->keep();
-        last_generation = std::move(selected_generation);
         const StopReason stop = stop_critera();
         save_checkpoint_if_due();
         return stop;
@@ -243,7 +234,9 @@ public:
         if (last_generation.chromosomes.empty() || generation_step < 0)
             throw std::runtime_error("solve_resume: there is no run to continue; call load_checkpoint (or "
                                      "solve_init) first");
-        StopReason stop = StopReason::Undefined;
+        // A checkpoint of the run's last generation (checkpoint_every saves after its stop
+        // test) has nothing left to continue: one more step would end it later than the run.
+        StopReason stop = stop_that_has_held();
         while (stop == StopReason::Undefined) stop = solve_next_generation();
         show_stop_reason(stop);
         return stop;
@@ -505,6 +498,15 @@ protected:
         if (average_stall_count >= average_stall_max) return StopReason::StallAverage;
         if (best_stall_count >= best_stall_max) return StopReason::StallBest;
         if (user_request_stop) return StopReason::UserRequest;
+        return StopReason::Undefined;
+    }
+
+    // The stop test's verdict on last_generation again, without counting its stall twice.
+    StopReason stop_that_has_held() const {
+        if (generation_step < 2) return StopReason::Undefined;
+        if (generation_step >= generation_max) return StopReason::MaxGenerations;
+        if (average_stall_count >= average_stall_max) return StopReason::StallAverage;
+        if (best_stall_count >= best_stall_max) return StopReason::StallBest;
         return StopReason::Undefined;
     }
 
@@ -835,6 +837,31 @@ protected:
                                                       niche_count, distance_ref_vector, N_chromosomes, draw)
                                      : EA::random_fill(n_to_add, g.fronts[last_front_index], draw);
         for (unsigned int m : to_add) g2.chromosomes.push_back(g.chromosomes[m]);
+    }
+
+    // The stages of one step. False when the step was stopped before its selection: it is then
+    // dropped, and everything stays as the last whole generation left it (the carried members
+    // are given back, also when a stage throws).
+    bool make_next_generation(Chronometer& timer) {
+        thisGenerationType new_generation;
+        thisGenerationType selected_generation;  // declared before `carried`, which may point into it
+        const bool carry_by_move = make_room_to_carry_over(new_generation);
+        crossover_and_mutation(new_generation);
+        // Moved only now, so that last_generation stays whole while its members breed; given back
+        // if the step ends before it is whole.
+        std::optional<CarriedMembers<thisChromosomeType>> carried;
+        if (carry_by_move) carried.emplace(last_generation.chromosomes, new_generation.chromosomes, 0);
+        finalize_objectives(new_generation);
+        rank_population(new_generation);
+        select_population_taking(new_generation, selected_generation, carried ? &*carried : nullptr);
+        if (step_stop.stopped()) return false;
+        rank_population(selected_generation);
+        finalize_generation(selected_generation);
+        selected_generation.exe_time = timer.toc();
+        record_generation(selected_generation);
+        if (carried) carried->keep();
+        last_generation = std::move(selected_generation);
+        return true;
     }
 
 private:
