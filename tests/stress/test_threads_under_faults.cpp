@@ -10,12 +10,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <dirent.h>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "live_threads.hpp"
 #include "tiny_problem.hpp"
 
 namespace {
@@ -105,22 +105,12 @@ void run_solver(int owner, int runs, SolverLog& log) {
     }
 }
 
-int live_threads() {
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (const dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.') ++count;
-        closedir(dir);
-    }
-    return count;
-}
-
 TEST(ThreadsUnderFaults, EveryExceptionReachesItsOwnCallerAndNoWorkerOutlivesItsRun) {
     constexpr int kSolvers = 6;
     constexpr int kRuns = 12;
     // A sanitizer runtime may start a helper thread with the first thread; let it do so now.
     std::thread([] {}).join();
-    const int threads_before = live_threads();
+    const int threads_before = ea_test::live_threads();
     std::vector<SolverLog> logs(kSolvers);
     {
         std::vector<std::thread> drivers;
@@ -143,7 +133,7 @@ TEST(ThreadsUnderFaults, EveryExceptionReachesItsOwnCallerAndNoWorkerOutlivesIts
     // The fault rates are chosen so that both endings occur; if not, the test proves little.
     EXPECT_GT(failures, 0);
     EXPECT_LT(failures, kSolvers * kRuns);
-    EXPECT_EQ(live_threads(), threads_before);
+    EXPECT_EQ(ea_test::live_threads(), threads_before);
 }
 
 // The attempt counters of a threaded stage add up to what the evaluator saw.
