@@ -651,8 +651,7 @@ INSTANTIATE_TEST_SUITE_P(Threads, CandidateThreads, ::testing::Values(
 
 int threads_now() {
     std::thread([] {}).join();  // a sanitizer runtime may start a helper thread first
-    std::this_thread::sleep_for(2ms);
-    return live_threads();
+    return ea_test::settled_live_threads();
 }
 
 enum class Mode { SOGA, NSGA_III };

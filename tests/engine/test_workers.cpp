@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         std::thread([] {}).join();  // a sanitizer runtime may start a helper thread first
         std::this_thread::sleep_for(2ms);  // and the joined thread may take a moment to go
-        threads_before = live_threads();
+        threads_before = ea_test::settled_live_threads();
     }
     int threads_before = 0;
 };

@@ -110,7 +110,7 @@ TEST(ThreadsUnderFaults, EveryExceptionReachesItsOwnCallerAndNoWorkerOutlivesIts
     constexpr int kRuns = 12;
     // A sanitizer runtime may start a helper thread with the first thread; let it do so now.
     std::thread([] {}).join();
-    const int threads_before = ea_test::live_threads();
+    const int threads_before = ea_test::settled_live_threads();
     std::vector<SolverLog> logs(kSolvers);
     {
         std::vector<std::thread> drivers;
@@ -133,7 +133,8 @@ TEST(ThreadsUnderFaults, EveryExceptionReachesItsOwnCallerAndNoWorkerOutlivesIts
     // The fault rates are chosen so that both endings occur; if not, the test proves little.
     EXPECT_GT(failures, 0);
     EXPECT_LT(failures, kSolvers * kRuns);
-    EXPECT_EQ(ea_test::live_threads(), threads_before);
+    EXPECT_TRUE(ea_test::live_threads_fall_to(threads_before))
+        << ea_test::live_threads() << " threads, " << threads_before << " before: " << ea_test::live_thread_names();
 }
 
 // The attempt counters of a threaded stage add up to what the evaluator saw.
