@@ -18,12 +18,12 @@ class CarriedMembers {
 public:
     CarriedMembers() = default;
 
-    // Moves from[i] into to[first + i] for every member of `from`; the places must exist.
-    // `from` keeps its size, its members moved-from until they are given back.
-    CarriedMembers(std::vector<Member>& from, std::vector<Member>& to, std::size_t first) : from(&from) {
-        places.reserve(from.size());
-        for (std::size_t i = 0; i < from.size(); ++i) {
-            to[first + i] = std::move(from[i]);
+    // Moves source[i] into to[first + i] for every member of `source`; the places must exist.
+    // `source` keeps its size, its members moved-from until they are given back.
+    CarriedMembers(std::vector<Member>& source, std::vector<Member>& to, std::size_t first) : from(&source) {
+        places.reserve(source.size());
+        for (std::size_t i = 0; i < source.size(); ++i) {
+            to[first + i] = std::move(source[i]);
             places.emplace_back(&to, first + i);
         }
     }

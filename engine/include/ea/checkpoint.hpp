@@ -409,7 +409,8 @@ class CheckpointReader {
     std::map<std::string, std::size_t> field_lines;
 
 public:
-    CheckpointReader(std::string path, std::vector<std::string> lines) : path(std::move(path)), lines(std::move(lines)) {}
+    CheckpointReader(std::string file_path, std::vector<std::string> file_lines)
+        : path(std::move(file_path)), lines(std::move(file_lines)) {}
 
     [[noreturn]] void fail_at_line(std::size_t line_number, const std::string& what) const {
         throw std::runtime_error("load_checkpoint: '" + path + "' line " + std::to_string(line_number) + ": " + what);

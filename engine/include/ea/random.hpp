@@ -119,9 +119,9 @@ template <class SharedDraw>
 class PlaceRandom {
 public:
     // The stream is left unseeded (all zero) here: it is never drawn from.
-    explicit PlaceRandom(SharedDraw shared) : shared(std::move(shared)), own(false), stream(0, 0, 0, 0) {}
-    PlaceRandom(SharedDraw shared, std::uint64_t stage_value, std::uint64_t place)
-        : shared(std::move(shared)), own(true), stream(place_stream(stage_value, place)) {}
+    explicit PlaceRandom(SharedDraw shared_draw) : shared(std::move(shared_draw)), own(false), stream(0, 0, 0, 0) {}
+    PlaceRandom(SharedDraw shared_draw, std::uint64_t stage_value, std::uint64_t place)
+        : shared(std::move(shared_draw)), own(true), stream(place_stream(stage_value, place)) {}
 
     double operator()() { return own ? stream.uniform01() : shared(); }
 

@@ -221,7 +221,7 @@ private:
 // Joins a pool's workers when the scope ends, however it ends.
 class JoinWorkersOnExit {
 public:
-    explicit JoinWorkersOnExit(WorkerPool& pool) noexcept : pool(pool) {}
+    explicit JoinWorkersOnExit(WorkerPool& workers) noexcept : pool(workers) {}
     ~JoinWorkersOnExit() { pool.join(); }
     JoinWorkersOnExit(const JoinWorkersOnExit&) = delete;
     JoinWorkersOnExit& operator=(const JoinWorkersOnExit&) = delete;

@@ -296,8 +296,8 @@ public:
     using MiddleCostType = decltype(Chromosome::middle_costs);
     using Evaluator = std::function<bool(const GeneType&, MiddleCostType&)>;
 
-    explicit remote_evaluation(const Solver& ga, MPI_Comm comm = MPI_COMM_WORLD)
-        : write_member(ga.write_member), read_member(ga.read_member), comm(comm) {
+    explicit remote_evaluation(const Solver& ga, MPI_Comm communicator = MPI_COMM_WORLD)
+        : write_member(ga.write_member), read_member(ga.read_member), comm(communicator) {
         detail::require_thread_level("EA::mpi::remote_evaluation");
         if (detail::rank_in(comm) != 0)
             throw std::runtime_error("EA::mpi::remote_evaluation: made on rank " +
