@@ -331,9 +331,6 @@ protected:
                 require(!calculate_SO_total_fitness, "calculate_SO_total_fitness is no null in multi-objective mode!");
                 require(bool(calculate_MO_objectives), "calculate_MO_objectives is null in multi-objective mode!");
                 require(bool(MO_report_generation), "MO_report_generation is null in multi-objective mode!");
-                require(std::isfinite(extreme_point_tolerance) && extreme_point_tolerance >= 0.0,
-                        "extreme_point_tolerance is negative or not finite; use 0 (off) or a small positive value "
-                        "in the units of the objectives");
             }
         }
         require(bool(init_genes), "init_genes is not adjusted.");
@@ -349,6 +346,10 @@ protected:
             require(!SO_report_generation, "SO_report_generation is adjusted while problem mode is multi-objective");
             require(bool(MO_report_generation),
                     "MO_report_generation is not adjusted while problem mode is multi-objective");
+            // An option beyond the classic rules, checked after all of them.
+            require(std::isfinite(extreme_point_tolerance) && extreme_point_tolerance >= 0.0,
+                    "extreme_point_tolerance is negative or not finite; use 0 (off) or a small positive value "
+                    "in the units of the objectives");
         }
     }
 
