@@ -97,6 +97,26 @@ TEST(CarryOver, AFailedOrStoppedStepKeepsThePreviousMembers) {
     }
 }
 
+// The cost callback writes the carried members' costs afresh; when the step then fails, the
+// members go back with the costs their ranking was made with, not the new ones.
+TEST(CarryOver, AFailedStepGivesTheMembersBackWithTheirOwnCosts) {
+    TinySolver ga;
+    ea_test::configure_tiny_soga(ga);
+    ga.solve_init();
+    ga.solve_next_generation();
+    std::vector<double> before;
+    for (const TinyChromosome& X : ga.last_generation.chromosomes) before.push_back(X.total_cost);
+    int calls = 0;
+    ga.calculate_SO_total_fitness = [&calls](const TinyChromosome& X) -> double {
+        if (++calls == 5) throw std::runtime_error("cost failed");
+        return -X.genes[0];  // another order than the one last_generation was ranked by
+    };
+    EXPECT_THROW(ga.solve_next_generation(), std::runtime_error);
+    std::vector<double> after;
+    for (const TinyChromosome& X : ga.last_generation.chromosomes) after.push_back(X.total_cost);
+    EXPECT_EQ(after, before);
+}
+
 // The room kept for the children is sized before the breeding checks the fraction; a fraction
 // the breeding refuses must still be refused with its own message, the members untouched.
 TEST(CarryOver, AStepWithAWrongCrossoverFractionFailsAsTheBreedingDoes) {

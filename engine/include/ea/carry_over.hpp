@@ -6,12 +6,25 @@
 // A step that is stopped or fails must leave the previous generation as it was, so the moved
 // members are given back unless the step is declared whole: the object that moves them puts
 // them back when it is destroyed (an early return, an exception) before keep() was called.
+// The step's cost callback writes the carried members' total_cost afresh (with a cost that
+// may differ from the one their ranking was made with), so the costs they came with are kept
+// and given back with them.
 
 #include <cstddef>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 namespace EA {
+
+namespace detail {
+
+template <class Member, class = void>
+struct has_total_cost : std::false_type {};
+template <class Member>
+struct has_total_cost<Member, std::void_t<decltype(std::declval<Member&>().total_cost)>> : std::true_type {};
+
+}  // namespace detail
 
 template <class Member>
 class CarriedMembers {
@@ -22,7 +35,9 @@ public:
     // `source` keeps its size, its members moved-from until they are given back.
     CarriedMembers(std::vector<Member>& source, std::vector<Member>& to, std::size_t first) : from(&source) {
         places.reserve(source.size());
+        if constexpr (detail::has_total_cost<Member>::value) costs.reserve(source.size());
         for (std::size_t i = 0; i < source.size(); ++i) {
+            if constexpr (detail::has_total_cost<Member>::value) costs.push_back(source[i].total_cost);
             to[first + i] = std::move(source[i]);
             places.emplace_back(&to, first + i);
         }
@@ -49,6 +64,7 @@ public:
         for (std::size_t i = 0; i < places.size() && i < from->size(); ++i) {
             std::vector<Member>& list = *places[i].first;
             if (places[i].second < list.size()) (*from)[i] = std::move(list[places[i].second]);
+            if constexpr (detail::has_total_cost<Member>::value) (*from)[i].total_cost = costs[i];
         }
         from = nullptr;
     }
@@ -57,6 +73,7 @@ private:
     std::vector<Member>* from = nullptr;
     // Where each carried member is now: a list and a place in it.
     std::vector<std::pair<std::vector<Member>*, std::size_t>> places;
+    std::vector<double> costs;  // each member's total_cost when it was carried (members that have one)
 };
 
 }  // namespace EA

@@ -411,11 +411,13 @@ protected:
             carried.push_back(last_generation.chromosomes[last_generation.sorted_indices[i]]);
     }
 
-    // The carry-over of a step. Outside the interactive mode every member is carried, and by
-    // move: empty places are kept for them at the front (with room for the children behind),
-    // and true is returned. The interactive mode copies its elites through transfer.
+    // The carry-over of a step. In SOGA every member is carried, and by move: empty places are
+    // kept for them at the front (with room for the children behind), and true is returned.
+    // The other modes copy through transfer (IGA its elites, NSGA_III every member).
     bool make_room_to_carry_over(thisGenerationType& new_generation) {
-        if (stop_seen() || is_interactive()) {
+        // Only the single-objective mode carries by move: the objectives that the many-objective
+        // cost callback writes afresh could not be given back without a copy of each.
+        if (stop_seen() || problem_mode != GA_MODE::SOGA) {
             transfer(new_generation);
             return false;
         }
