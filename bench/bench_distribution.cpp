@@ -1,10 +1,6 @@
 // Speedup of the static and the dynamic distribution form over one thread, on a problem whose
 // evaluation costs about a millisecond of real work.
 //
-// The evaluation spins on the steady clock instead of sleeping: a sleep would let workers
-// overlap even on one core and overshoots by tens of microseconds, a spin occupies a core for
-// the whole millisecond as real work does.
-//
 // One measured run is generation 0 (64 evaluations) and three further generations (51
 // children each): 217 evaluations, about 217 ms on one thread.
 
@@ -19,15 +15,11 @@
 
 #include <ea/genetic.hpp>
 
+#include "spin_problem.hpp"
+
 namespace {
 
-struct SpinCost {
-    double value = 0.0;
-};
-
-using Genes = std::vector<double>;
-using Solver = EA::Genetic<Genes, SpinCost>;
-using Random01 = std::function<double(void)>;
+using Solver = spin_problem::SpinSolver;
 
 constexpr unsigned int population = 64;
 constexpr double crossover_fraction = 0.8;
@@ -35,12 +27,6 @@ constexpr int generations_after_init = 3;
 constexpr auto evaluation_cost = std::chrono::milliseconds(1);
 
 enum class Form { OneThread, Static, Dynamic };
-
-void spin_for(std::chrono::steady_clock::duration d) {
-    const auto until = std::chrono::steady_clock::now() + d;
-    while (std::chrono::steady_clock::now() < until) {
-    }
-}
 
 void configure(Solver& ga, Form form, int n_threads, long idle_delay_us) {
     ga.problem_mode = EA::GA_MODE::SOGA;
@@ -57,23 +43,7 @@ void configure(Solver& ga, Form form, int n_threads, long idle_delay_us) {
     ga.best_stall_max = 1 << 30;
     ga.average_stall_max = 1 << 30;
 
-    ga.init_genes = [](Genes& genes, const Random01& rnd01) { genes = {rnd01(), rnd01()}; };
-    ga.eval_solution = [](const Genes& genes, SpinCost& c) {
-        spin_for(evaluation_cost);
-        c.value = (genes[0] - 0.5) * (genes[0] - 0.5) + (genes[1] - 0.5) * (genes[1] - 0.5);
-        return true;
-    };
-    ga.mutate = [](const Genes& genes, const Random01& rnd01, double shrink_scale) {
-        Genes child = genes;
-        child[rnd01() < 0.5 ? 0 : 1] += 0.1 * shrink_scale * (rnd01() - 0.5);
-        return child;
-    };
-    ga.crossover = [](const Genes& a, const Genes& b, const Random01& rnd01) {
-        const double w = rnd01();
-        return Genes{a[0] + w * (b[0] - a[0]), a[1] + w * (b[1] - a[1])};
-    };
-    ga.calculate_SO_total_fitness = [](const Solver::thisChromosomeType& X) { return X.middle_costs.value; };
-    ga.SO_report_generation = [](int, const Solver::thisGenerationType&, const Genes&) {};
+    spin_problem::set_spin_callbacks(ga, evaluation_cost);
 }
 
 double run_seconds(Form form, int n_threads, long idle_delay_us) {

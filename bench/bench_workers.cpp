@@ -36,7 +36,9 @@
 
 #include <ea/genetic.hpp>
 
-#include "dtlz.hpp"  // the simulated binary crossover and the polynomial mutation
+#include "spin_problem.hpp"
+
+#include <ea/operators.hpp>  // the simulated binary crossover and the polynomial mutation
 #include "encoding.hpp"
 #include "program.hpp"
 
@@ -101,16 +103,8 @@ constexpr unsigned int kPopulation = 200;
 constexpr auto kEvaluationCost = std::chrono::milliseconds(1);
 constexpr int kMsGenerationsAfterInit = 1;  // generation 0 and one more: 400 evaluations
 
-void spin_for(std::chrono::steady_clock::duration d) {
-    const auto until = std::chrono::steady_clock::now() + d;
-    while (std::chrono::steady_clock::now() < until) {
-    }
-}
-
-struct SpinCost {
-    double value = 0.0;
-};
-using SpinSolver = EA::Genetic<Genes, SpinCost>;
+using spin_problem::spin_for;
+using spin_problem::SpinSolver;
 
 enum class Threads { One, Static, Dynamic };
 
@@ -125,23 +119,7 @@ void configure_ms(SpinSolver& ga, Threads threads, int n_threads) {
     ga.elite_count = 20;
     ga.mutation_rate = 0.4;
     ga.generation_max = 1 << 30;
-    ga.init_genes = [](Genes& genes, const Random01& rnd01) { genes = {rnd01(), rnd01()}; };
-    ga.eval_solution = [](const Genes& genes, SpinCost& c) {
-        spin_for(kEvaluationCost);
-        c.value = (genes[0] - 0.5) * (genes[0] - 0.5) + (genes[1] - 0.5) * (genes[1] - 0.5);
-        return true;
-    };
-    ga.mutate = [](const Genes& genes, const Random01& rnd01, double shrink_scale) {
-        Genes child = genes;
-        child[rnd01() < 0.5 ? 0 : 1] += 0.1 * shrink_scale * (rnd01() - 0.5);
-        return child;
-    };
-    ga.crossover = [](const Genes& a, const Genes& b, const Random01& rnd01) {
-        const double w = rnd01();
-        return Genes{a[0] + w * (b[0] - a[0]), a[1] + w * (b[1] - a[1])};
-    };
-    ga.calculate_SO_total_fitness = [](const SpinSolver::thisChromosomeType& X) { return X.middle_costs.value; };
-    ga.SO_report_generation = [](int, const SpinSolver::thisGenerationType&, const Genes&) {};
+    spin_problem::set_spin_callbacks(ga, kEvaluationCost);
 }
 
 void run_ms_engine(Threads threads, int n_threads) {
@@ -213,7 +191,7 @@ using RastriginSolver = EA::Genetic<Genes, double>;
 
 double rastrigin(const Genes& x) {
     double sum = 10.0 * kDims;
-    for (double xi : x) sum += xi * xi - 10.0 * std::cos(2.0 * dtlz::pi * xi);
+    for (double xi : x) sum += xi * xi - 10.0 * std::cos(2.0 * std::acos(-1.0) * xi);
     return sum;
 }
 
@@ -248,10 +226,10 @@ void configure_rastrigin(RastriginSolver& ga, const ThreadSettings& t) {
         return true;
     };
     ga.crossover = [](const Genes& a, const Genes& b, const Random01& rnd01) {
-        return dtlz::sbx_crossover(a, b, rnd01, 15.0, kLower, kUpper);
+        return EA::sbx_crossover(a, b, rnd01, kLower, kUpper, 15.0, 0.5);
     };
     ga.mutate = [](const Genes& x, const Random01& rnd01, double) {
-        return dtlz::polynomial_mutation(x, rnd01, 20.0, -1.0, kLower, kUpper);
+        return EA::polynomial_mutation(x, rnd01, kLower, kUpper, 20.0, 1.0 / static_cast<double>(x.size()));
     };
     ga.calculate_SO_total_fitness = [](const RastriginSolver::thisChromosomeType& X) { return X.middle_costs; };
     ga.SO_report_generation = [](int, const RastriginSolver::thisGenerationType&, const Genes&) {};
