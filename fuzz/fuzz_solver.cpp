@@ -155,6 +155,7 @@ struct Plan {
     bool use_quick_sort = true;
     bool reusable_workers = false;
     bool repeatable_threading = false;
+    double extreme_point_tolerance = 0.0;
     bool enable_reference_vectors = true;
     unsigned reference_vector_divisions = 0;
     bool verbose = false;
@@ -285,6 +286,11 @@ Plan decode(FuzzedDataProvider& in) {
     // Read last, so that the inputs found before these settings existed keep their meaning.
     p.reusable_workers = in.ConsumeBool();
     p.repeatable_threading = in.ConsumeBool();
+    {
+        // Off, the example's value, a large one, and the values the settings check refuses.
+        static const double tolerances[] = {0.0, 1e-3, 0.5, -1.0, std::numeric_limits<double>::quiet_NaN()};
+        p.extreme_point_tolerance = tolerances[in.ConsumeIntegralInRange<int>(0, 4)];
+    }
     return p;
 }
 
@@ -310,7 +316,8 @@ void trace(const Plan& p) {
                  int(p.reduction), p.reduction_short_at, p.iga_drop_at, int(p.slot_fault), p.slot_fault_which,
                  int(p.driver), p.resumes, p.second_population, p.second_divisions, p.tries_per_place_max,
                  slot_name(p.clear_slot), p.clear_at, p.refresh_flips, p.raise_before_step, p.clear_before_step);
-    std::fprintf(stderr, "reusable_workers %d repeatable_threading %d\n", p.reusable_workers, p.repeatable_threading);
+    std::fprintf(stderr, "reusable_workers %d repeatable_threading %d extreme_point_tolerance %g\n",
+                 p.reusable_workers, p.repeatable_threading, p.extreme_point_tolerance);
     std::fprintf(stderr, "value table:");
     for (double v : p.value_table) std::fprintf(stderr, " %g", v);
     std::fprintf(stderr, "\n");
@@ -476,6 +483,7 @@ public:
         s.use_quick_sort = plan.use_quick_sort;
         s.reusable_workers = plan.reusable_workers;
         s.repeatable_threading = plan.repeatable_threading;
+        s.extreme_point_tolerance = plan.extreme_point_tolerance;
         s.enable_reference_vectors = plan.enable_reference_vectors;
         s.reference_vector_divisions = plan.reference_vector_divisions;
         s.verbose = plan.verbose;
@@ -876,6 +884,9 @@ public:
         const auto starts = [&](const char* prefix) { return message.rfind(prefix, 0) == 0; };
         const auto contains = [&](const char* part) { return message.find(part) != std::string::npos; };
         if (starts("calculate_IGA_total_fitness changed the number of members") && meddled()) return;
+        if (starts("extreme_point_tolerance is negative or not finite") &&
+            !(plan.extreme_point_tolerance >= 0.0 && std::isfinite(plan.extreme_point_tolerance)))
+            return;
         // The bound on the tries: generation 0 uses it up only by rejections, the breeding also by
         // draws of the same parent twice.
         if (plan.tries_per_place_max != 0) {

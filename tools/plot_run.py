@@ -115,13 +115,13 @@ def plot_convergence(arguments):
     figure.savefig(arguments.output, dpi=DPI)
 
 
-def chosen_objectives(header, spec, path):
+def chosen_objectives(header, requested, path):
     names = [name for name in header if name.startswith("f") and name[1:].isdigit()]
-    if spec:
+    if requested:
         try:
-            wanted = [f"f{int(k)}" for k in spec.split(",")]
+            wanted = [f"f{int(k)}" for k in requested.split(",")]
         except ValueError:
-            raise UsageError(f"--objectives needs numbers separated by commas, got {spec!r}")
+            raise UsageError(f"--objectives needs numbers separated by commas, got {requested!r}")
     else:
         wanted = names
     if len(wanted) not in (2, 3):
