@@ -259,7 +259,7 @@ TEST_P(ResumedRun, EndsExactlyAsTheUninterruptedRun) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, ResumedRun, ::testing::Values(GA_MODE::SOGA, GA_MODE::IGA, GA_MODE::NSGA_III),
                          [](const ::testing::TestParamInfo<GA_MODE>& info) {
-                             return std::string(EA::checkpoint_detail::mode_name(info.param));
+                             return std::string(EA::mode_name(info.param));
                          });
 
 // A step cut short by a stop request is dropped whole, and so is its checkpoint: the file keeps

@@ -29,6 +29,7 @@
 #endif
 
 #include "matrix.hpp"
+#include "mode.hpp"
 #include "records.hpp"
 #include "serialization.hpp"
 
@@ -106,26 +107,6 @@ inline std::string hex64(std::uint64_t value) {
     for (int i = 15; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = "0123456789abcdef"[value & 0xfu];
     return text;
 }
-
-inline const char* mode_name(GA_MODE mode) {
-    switch (mode) {
-        case GA_MODE::SOGA: return "SOGA";
-        case GA_MODE::IGA: return "IGA";
-        case GA_MODE::NSGA_III: return "NSGA_III";
-    }
-    return "unknown";
-}
-
-inline bool mode_from_name(const std::string& name, GA_MODE& mode) {
-    for (GA_MODE m : {GA_MODE::SOGA, GA_MODE::IGA, GA_MODE::NSGA_III})
-        if (name == mode_name(m)) {
-            mode = m;
-            return true;
-        }
-    return false;
-}
-
-inline bool is_single_objective(GA_MODE mode) { return mode != GA_MODE::NSGA_III; }
 
 // A text fit for an error message: short, one line.
 inline std::string excerpt(const std::string& text) {
@@ -696,7 +677,7 @@ CheckpointState<GeneType, MiddleCostType> read_checkpoint(
     CheckpointState<GeneType, MiddleCostType> state = checkpoint_detail::parse_fields(reader, expected, read_member);
     if (const auto wrong = checkpoint_detail::find_inconsistency(state))
         reader.fail_at_field(wrong.field, "field '" + wrong.field + "': " + wrong.message);
-    if (!checkpoint_detail::is_single_objective(state.problem_mode) && expected.objective_count_mismatch) {
+    if (!EA::is_single_objective(state.problem_mode) && expected.objective_count_mismatch) {
         const std::string why = expected.objective_count_mismatch(state);
         if (!why.empty()) reader.fail_at_field("N_robj", why);
     }

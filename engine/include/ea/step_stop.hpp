@@ -54,6 +54,9 @@ public:
         return false;
     }
 
+    // Whether a step is in progress.
+    bool in_step() const noexcept { return state.load() != Idle; }
+
     // Whether the step in progress, or else the last step ended, was stopped.
     bool stopped() const noexcept { return state.load() == Stopped || (state.load() == Idle && stopped_step); }
 

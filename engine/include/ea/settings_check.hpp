@@ -1,0 +1,112 @@
+#ifndef EA_SETTINGS_CHECK_HPP
+#define EA_SETTINGS_CHECK_HPP
+
+// The check that every run makes of its settings before any callback runs. The rules stand in
+// a fixed order, and the first one broken ends the check with its fixed text: the classic rules
+// first (which callbacks each mode needs or forbids, the thread count, the population), then
+// the rules of the settings that go beyond them, so that a configuration that breaks a classic
+// rule always gets the classic message.
+//
+// Every rule reads only the solver's public settings and callback slots.
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "mode.hpp"
+
+namespace EA {
+
+namespace settings_detail {
+
+inline void require(bool rule_holds, const char* message) {
+    if (!rule_holds) throw std::runtime_error(message);
+}
+
+template <class Solver>
+void check_interactive_callbacks(const Solver& s) {
+    require(bool(s.calculate_IGA_total_fitness), "calculate_IGA_total_fitness is null in interactive mode!");
+    require(!s.calculate_SO_total_fitness, "calculate_SO_total_fitness is not null in interactive mode!");
+    require(!s.calculate_MO_objectives, "calculate_MO_objectives is not null in interactive mode!");
+    require(!s.distribution_objective_reductions, "distribution_objective_reductions is not null in interactive mode!");
+    require(!s.MO_report_generation, "MO_report_generation is not null in interactive mode!");
+    require(bool(s.eval_solution_IGA), "eval_solution_IGA is null in interactive mode!");
+    require(!s.eval_solution, "eval_solution is not null in interactive mode (use eval_solution_IGA instead)!");
+}
+
+template <class Solver>
+void check_non_interactive_callbacks(const Solver& s, bool single_objective) {
+    require(!s.calculate_IGA_total_fitness, "calculate_IGA_total_fitness is not null in non-interactive mode!");
+    require(!s.eval_solution_IGA, "eval_solution_IGA is not null in non-interactive mode!");
+    require(bool(s.eval_solution), "eval_solution is null!");
+    if (single_objective) {
+        require(bool(s.calculate_SO_total_fitness), "calculate_SO_total_fitness is null in single objective mode!");
+        require(!s.calculate_MO_objectives, "calculate_MO_objectives is not null in single objective mode!");
+        require(!s.distribution_objective_reductions,
+                "distribution_objective_reductions is not null in single objective mode!");
+        require(!s.MO_report_generation, "MO_report_generation is not null in single objective mode!");
+    } else {
+        require(!s.calculate_SO_total_fitness, "calculate_SO_total_fitness is no null in multi-objective mode!");
+        require(bool(s.calculate_MO_objectives), "calculate_MO_objectives is null in multi-objective mode!");
+        require(bool(s.MO_report_generation), "MO_report_generation is null in multi-objective mode!");
+    }
+}
+
+template <class Solver>
+void check_common_settings(const Solver& s, bool single_objective) {
+    require(bool(s.init_genes), "init_genes is not adjusted.");
+    require(bool(s.mutate), "mutate is not adjusted.");
+    require(bool(s.crossover), "crossover is not adjusted.");
+    require(s.N_threads >= 1, "Number of threads is below 1.");
+    require(s.population != 0, "population is below 1.");
+    if (single_objective) {
+        require(bool(s.SO_report_generation),
+                "SO_report_generation is not adjusted while problem mode is single-objective");
+        require(!s.MO_report_generation, "MO_report_generation is adjusted while problem mode is single-objective");
+    } else {
+        require(!s.SO_report_generation, "SO_report_generation is adjusted while problem mode is multi-objective");
+        require(bool(s.MO_report_generation),
+                "MO_report_generation is not adjusted while problem mode is multi-objective");
+    }
+}
+
+// The settings beyond the classic behaviour, after every classic rule.
+template <class Solver>
+void check_option_settings(const Solver& s, bool single_objective) {
+    if (!single_objective)
+        require(std::isfinite(s.extreme_point_tolerance) && s.extreme_point_tolerance >= 0.0,
+                "extreme_point_tolerance is negative or not finite; use 0 (off) or a small positive value "
+                "in the units of the objectives");
+}
+
+}  // namespace settings_detail
+
+// An automatic save needs a path and both member callbacks.
+template <class Solver>
+void check_checkpoint_settings(const Solver& s) {
+    if (s.checkpoint_every <= 0) return;
+    if (s.checkpoint_path.empty())
+        throw std::runtime_error("checkpoint_every is " + std::to_string(s.checkpoint_every) +
+                                 " but checkpoint_path is empty; set checkpoint_path to the file to write");
+    if (!s.write_member || !s.read_member)
+        throw std::runtime_error("checkpoint_every is " + std::to_string(s.checkpoint_every) + " but " +
+                                 (s.write_member ? "read_member" : "write_member") +
+                                 " is not set; set write_member and read_member to write and read one "
+                                 "member's genes and middle costs (EA::serial helps)");
+}
+
+template <class Solver>
+void check_settings(const Solver& s) {
+    // Asked first: a mode outside the three fails here with the engine's fixed text.
+    const ModeTraits mode = mode_traits(s.problem_mode);
+    if (mode.interactive)
+        settings_detail::check_interactive_callbacks(s);
+    else
+        settings_detail::check_non_interactive_callbacks(s, mode.single_objective);
+    settings_detail::check_common_settings(s, mode.single_objective);
+    settings_detail::check_option_settings(s, mode.single_objective);
+}
+
+}  // namespace EA
+
+#endif

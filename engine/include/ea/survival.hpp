@@ -1,0 +1,212 @@
+#ifndef EA_SURVIVAL_HPP
+#define EA_SURVIVAL_HPP
+
+// Ranking a generation and choosing its survivors, in both families of modes, over the free
+// algorithms of single_objective.hpp (quicksort, selection chances, roulette) and of the
+// many-objective headers (fronts, normalisation, niching). The survivors are first chosen as
+// member indices; the solver's own selection copies them, a generation step moves them out of
+// the merged generation it drops right after.
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "carry_over.hpp"
+#include "matrix.hpp"
+#include "niching.hpp"
+#include "pareto.hpp"
+#include "single_objective.hpp"
+#include "verbose_log.hpp"
+
+namespace EA {
+
+// Which members of a generation survive: all of it as it stands, or the listed ones in order.
+struct SurvivorPlan {
+    bool whole = false;
+    std::vector<unsigned int> indices;
+};
+
+template <class Solver>
+class Survival {
+public:
+    using Generation = typename Solver::thisGenerationType;
+    using Chromosome = typename Solver::thisChromosomeType;
+    using Carried = CarriedMembers<Chromosome>;
+
+    explicit Survival(Solver& solver) noexcept : ga(solver) {}
+
+    // ---- single-objective modes ----------------------------------------------------------------
+
+    void rank_SO(Generation& gen) {
+        const int N = static_cast<int>(gen.chromosomes.size());
+        gen.sorted_indices.clear();
+        gen.sorted_indices.reserve(static_cast<std::size_t>(N));
+        for (int i = 0; i < N; ++i) gen.sorted_indices.push_back(i);
+        if (ga.use_quick_sort)
+            quicksort_indices_SO(gen.sorted_indices, cost_of(gen), 0, N - 1);
+        else
+            sort_indices_unstable(gen.sorted_indices, cost_of(gen));
+        generate_selection_chance(ranks_from_sorted(gen.sorted_indices), gen.selection_chance_cumulative);
+    }
+
+    // The elites, then the drawn survivors, as members of g; all of g before the first step.
+    SurvivorPlan survivors_SO(const Generation& g) {
+        if (ga.generation_step <= 0) return {true, {}};
+        // Elites plus draws make population - elite_count survivors when elite_count < 0, and
+        // elite_count survivors when it exceeds the population: either way a generation of
+        // another size than the setting, which every later step would carry on.
+        if (ga.elite_count < 0 || std::int64_t(ga.elite_count) > std::int64_t(ga.population))
+            throw std::runtime_error("select_population_SO: elite_count is " + std::to_string(ga.elite_count) +
+                                     ", but it must lie between 0 and the population (" +
+                                     std::to_string(ga.population) +
+                                     ") so that every generation keeps population members");
+        const int n_draws = static_cast<int>(ga.population) - ga.elite_count;
+        const std::vector<int> chosen = select_survivor_indices(g.sorted_indices, g.chromosomes.size(),
+                                                                ga.elite_count, n_draws,
+                                                                [&] { return ga.select_parent(g); });
+        if (ga.verbose) print_elites(chosen, ga.elite_count);
+        return {false, std::vector<unsigned int>(chosen.begin(), chosen.end())};
+    }
+
+    // ---- many-objective mode -------------------------------------------------------------------
+
+    void rank_MO(Generation& gen) {
+        const auto N = static_cast<unsigned int>(gen.chromosomes.size());
+        gen.fronts = non_dominated_fronts(
+            N, [&gen](unsigned int i) -> const std::vector<double>& { return gen.chromosomes[i].objectives; });
+        generate_selection_chance(front_ranks(gen.fronts, N), gen.selection_chance_cumulative);
+    }
+
+    std::vector<double> reduced_objectives(const Chromosome& X) const {
+        return ga.distribution_objective_reductions ? ga.distribution_objective_reductions(X.objectives)
+                                                    : X.objectives;
+    }
+
+    // Every member's reduced vector must be at least as long as the run's.
+    std::vector<double> reduced_objectives_of_run_length(const Chromosome& X, std::size_t length) const {
+        std::vector<double> reduced = reduced_objectives(X);
+        if (reduced.size() < length)
+            throw std::runtime_error("A member's reduced objective vector has " + std::to_string(reduced.size()) +
+                                     " values, fewer than the " + std::to_string(length) +
+                                     " of this run; calculate_MO_objectives and distribution_objective_reductions "
+                                     "must return vectors of one length");
+        return reduced;
+    }
+
+    void update_ideal(const Generation& g, bool reset) {
+        if (reset) {
+            if (g.chromosomes.empty()) throw std::runtime_error("Code should not reach here. A87946516564");
+            // The translation reads N_robj components of the ideal point, so the vector that
+            // seeds it must be as long as the one calculate_N_robj counted.
+            ga.many_objective.restart_ideal(reduced_objectives_of_run_length(g.chromosomes[0], ga.many_objective.N_robj));
+        }
+        const std::size_t N_r_objectives = ga.many_objective.ideal_objectives.size();
+        for (const auto& X : g.chromosomes)
+            ga.many_objective.lower_ideal(reduced_objectives_of_run_length(X, N_r_objectives));
+    }
+
+    // After the ideal point has taken in g, and before the first step all of g.
+    SurvivorPlan survivors_MO(const Generation& g) {
+        auto& memory = ga.many_objective;
+        if (memory.N_robj == 0) throw std::runtime_error("Number of the reduced objectives is zero. A68756541321");
+        const auto N_chromosomes = static_cast<unsigned int>(g.chromosomes.size());
+        const Matrix norm_objectives = memory.normalized(
+            reduced_objectives_matrix(g), g.fronts.empty() ? std::vector<unsigned int>{} : g.fronts[0],
+            ga.extreme_point_tolerance);
+        if (ga.population == N_chromosomes) return {true, {}};
+        require_enough_members_to_select(N_chromosomes);
+        const Matrix& directions = memory.directions(ga.reference_vector_divisions);
+
+        std::vector<unsigned int> associated_ref_vector;
+        std::vector<double> distance_ref_vector;
+        std::vector<unsigned int> niche_count;
+        associate_to_references(norm_objectives, directions, associated_ref_vector, distance_ref_vector, niche_count);
+
+        SurvivorPlan plan;
+        const unsigned int last_front_index = count_whole_fronts(g.fronts, ga.population);
+        for (unsigned int k = 0; k < last_front_index; ++k)
+            plan.indices.insert(plan.indices.end(), g.fronts[k].begin(), g.fronts[k].end());
+        niche_count =
+            survivor_niche_counts(g.fronts, last_front_index, associated_ref_vector, directions.get_n_rows());
+        if (plan.indices.size() >= ga.population) return plan;
+
+        const auto n_to_add = static_cast<unsigned int>(ga.population - plan.indices.size());
+        const auto draw = [this] { return ga.random01(); };
+        const std::vector<unsigned int> to_add =
+            ga.enable_reference_vectors
+                ? niche_fill(n_to_add, g.fronts[last_front_index], associated_ref_vector, niche_count,
+                             distance_ref_vector, N_chromosomes, draw)
+                : random_fill(n_to_add, g.fronts[last_front_index], draw);
+        plan.indices.insert(plan.indices.end(), to_add.begin(), to_add.end());
+        return plan;
+    }
+
+    // ---- the survivors as members --------------------------------------------------------------
+
+    static void copy_survivors(const SurvivorPlan& plan, const Generation& g, Generation& g2) {
+        if (plan.whole) {
+            g2 = g;
+            return;
+        }
+        g2.chromosomes.reserve(plan.indices.size());
+        for (unsigned int m : plan.indices) g2.chromosomes.push_back(g.chromosomes[m]);
+    }
+
+    // Moves the survivors out of g, which is dropped right after. Carried members keep being
+    // tracked, so that a failure after the selection still gives them back.
+    static void move_survivors(const SurvivorPlan& plan, Generation& g, Generation& g2, Carried* carried) {
+        if (plan.whole) {
+            // Rare (no step has begun yet): a copy keeps the carried members where they are tracked.
+            if (carried)
+                g2 = g;
+            else
+                g2 = std::move(g);
+            return;
+        }
+        g2.chromosomes.reserve(plan.indices.size());
+        for (std::size_t slot = 0; slot < plan.indices.size(); ++slot) {
+            const std::size_t m = plan.indices[slot];
+            g2.chromosomes.push_back(std::move(g.chromosomes[m]));
+            if (carried) carried->moved_on(m, g2.chromosomes, slot);
+        }
+    }
+
+private:
+    static auto cost_of(const Generation& gen) {
+        return [&gen](int member) { return gen.chromosomes[static_cast<std::size_t>(member)].total_cost; };
+    }
+
+    // The first N_robj reduced objectives of every member, one row each.
+    Matrix reduced_objectives_matrix(const Generation& g) const {
+        const auto& memory = ga.many_objective;
+        // calculate_N_robj is public: a call between two steps can raise N_robj above the
+        // ideal point the run started with.
+        if (memory.ideal_objectives.size() < memory.N_robj)
+            throw std::runtime_error("select_population_MO: the ideal point has " +
+                                     std::to_string(memory.ideal_objectives.size()) + " components, fewer than the " +
+                                     std::to_string(memory.N_robj) +
+                                     " reduced objectives; call solve_init to start again");
+        Matrix reduced_rows(static_cast<unsigned int>(g.chromosomes.size()), memory.N_robj);
+        for (unsigned int i = 0; i < reduced_rows.get_n_rows(); ++i) {
+            const std::vector<double> reduced = reduced_objectives_of_run_length(g.chromosomes[i], memory.N_robj);
+            for (unsigned int j = 0; j < memory.N_robj; ++j) reduced_rows(i, j) = reduced[j];
+        }
+        return reduced_rows;
+    }
+
+    void require_enough_members_to_select(unsigned int N_chromosomes) const {
+        if (N_chromosomes < ga.population)
+            throw std::runtime_error("select_population_MO: " + std::to_string(ga.population) +
+                                     " survivors requested from a generation of " + std::to_string(N_chromosomes) +
+                                     " members");
+    }
+
+    Solver& ga;
+};
+
+}  // namespace EA
+
+#endif
