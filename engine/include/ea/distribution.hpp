@@ -271,6 +271,23 @@ public:
     std::atomic<bool>& busy_of(int worker) { return slots[static_cast<std::size_t>(worker)].busy; }
     FirstFailure& failure() { return first_failure; }
 
+    // Adds the counters and rethrows the first failure of a stage that no worker took part in.
+    void finish_without_workers(unsigned int& total_attempts) {
+        for (const Slot& slot : slots) total_attempts += slot.attempts;
+        if (first_failure.happened()) first_failure.rethrow();
+    }
+
+    // What one slot's thread spent making its places, and how many it made (the calling
+    // thread's form only); written by that thread, read after the job.
+    void add_work(int worker, unsigned int places, double seconds) {
+        Slot& slot = slots[static_cast<std::size_t>(worker)];
+        slot.places += places;
+        slot.seconds += seconds;
+    }
+    unsigned int places_of(int worker) const { return slots[static_cast<std::size_t>(worker)].places; }
+    double seconds_of(int worker) const { return slots[static_cast<std::size_t>(worker)].seconds; }
+    int slot_count() const { return static_cast<int>(slots.size()); }
+
     // Waits for the pool's job, calling refresh between the waits until either the job is
     // done or refresh has thrown; then adds the counters and rethrows the first failure.
     template <class Refresh>
@@ -296,6 +313,8 @@ private:
     struct alignas(64) Slot {
         std::atomic<bool> busy{false};  // nobody waits on it
         unsigned int attempts = 0;      // read only after the job has finished
+        unsigned int places = 0;
+        double seconds = 0.0;
     };
 
     std::vector<Slot> slots;  // one per worker
@@ -375,6 +394,94 @@ void run_one_task_per_place_on(WorkerPool& pool, Action&& action, int offset, un
         pool.close_job();
     });
     stage.finish(pool, refresh, idle_delay_us, total_attempts);
+}
+
+// ---- the calling thread among the workers ---------------------------------------------------
+//
+// The places are handed out one at a time in increasing order, as by the per-place forms, but
+// the calling thread takes them too instead of only waiting, and only as many of the pool's
+// workers are woken as the stage needs: none (the calling thread makes every place), some, or
+// all. The number is decided by workers_to_wake(places_made, seconds_spent), which the calling
+// thread asks before each of its places until it returns a count (0 or more; below 0: not
+// yet): a stage whose place cost is known decides before its first place, one that must
+// measure it first decides after a few. Between its places the calling thread calls refresh;
+// once no place is left it waits for the workers as the pool-backed forms do. A stop request
+// or a failure ends the handing-out, the first exception is rethrown once every worker has
+// left the stage.
+
+struct SharedStageReport {
+    int workers = 0;                        // woken for the stage
+    unsigned int places_on_workers = 0;
+    unsigned int places_on_calling_thread = 0;
+    double busy_seconds = 0.0;              // thread time spent making places, all threads
+};
+
+template <class Action, class Decide, class Refresh, class StopRequested>
+void run_places_with_the_calling_thread_on(WorkerPool& pool, Action&& action, int offset, unsigned int N_add,
+                                           int max_workers, Decide&& workers_to_wake, Refresh&& refresh,
+                                           long idle_delay_us, StopRequested&& stop_requested,
+                                           unsigned int& total_attempts, SharedStageReport& report) {
+    using Clock = std::chrono::steady_clock;
+    if (N_add == 0 || stop_requested()) return;
+    const int most = std::max(0, std::min<int>(max_workers, static_cast<int>(std::min<unsigned int>(N_add - 1, 1u << 20))));
+    distribution_detail::PoolStage stage(most + 1);  // slot 0: the calling thread
+    std::atomic<unsigned int> next_place{0};
+    // Takes places until none is left, a worker failed or a stop is asked for; true while the
+    // taker may go on.
+    const auto take_place = [&](int slot) {
+        if (stage.failure().happened() || stop_requested()) return false;
+        const unsigned int x_index = next_place.fetch_add(1);
+        if (x_index >= N_add) return false;
+        const int place = static_cast<int>(static_cast<long long>(offset) + x_index);
+        if (!distribution_detail::run_range_on_worker(action, stage, slot, place, place)) return false;
+        stage.add_work(slot, 1, 0.0);
+        return true;
+    };
+    const auto worker_job = [&](int worker) {
+        const auto start = Clock::now();
+        try {
+            while (take_place(worker + 1)) {
+            }
+        } catch (...) {
+            stage.failure().record(std::current_exception());  // a failing stop_requested
+        }
+        stage.add_work(worker + 1, 0, std::chrono::duration<double>(Clock::now() - start).count());
+        pool.close_job();
+    };
+    int woken = -1;
+    const auto start = Clock::now();
+    try {
+        for (;;) {
+            if (woken < 0) {
+                const double spent = std::chrono::duration<double>(Clock::now() - start).count();
+                woken = std::min(workers_to_wake(stage.places_of(0), spent), most);
+                if (woken > 0) pool.start(woken, worker_job);
+            }
+            if (!take_place(0)) break;
+            refresh();
+        }
+    } catch (...) {
+        stage.failure().record(std::current_exception());
+    }
+    stage.add_work(0, 0, std::chrono::duration<double>(Clock::now() - start).count());
+    report.workers = std::max(woken, 0);
+    const auto collect = [&] {
+        for (int slot = 0; slot < stage.slot_count(); ++slot) {
+            report.busy_seconds += stage.seconds_of(slot);
+            (slot == 0 ? report.places_on_calling_thread : report.places_on_workers) += stage.places_of(slot);
+        }
+    };
+    if (woken > 0) {
+        try {
+            stage.finish(pool, refresh, idle_delay_us, total_attempts);
+        } catch (...) {
+            collect();
+            throw;
+        }
+    } else {
+        stage.finish_without_workers(total_attempts);
+    }
+    collect();
 }
 
 }  // namespace EA

@@ -59,6 +59,12 @@ public:
     using Random01 = std::function<double(void)>;
 
 private:
+    // The hardware threads the system reports, 8 when it reports none.
+    static int hardware_threads() {
+        const auto reported = static_cast<int>(std::thread::hardware_concurrency());
+        return reported == 0 ? 8 : reported;
+    }
+
     std::mt19937_64 rng;
     StopTest stall;                       // average_stall_count, best_stall_count
     ManyObjectiveMemory many_objective;   // N_robj, the ideal and extreme points, the directions
@@ -85,7 +91,7 @@ public:
     double extreme_point_tolerance = 0.0;
     bool multi_threading = true;
     bool dynamic_threading = true;
-    int N_threads = static_cast<int>(std::thread::hardware_concurrency());
+    int N_threads = hardware_threads();
     // Atomic so that a callback on a worker thread, or another thread, may ask for a stop;
     // it still reads and assigns like a bool.
     std::atomic<bool> user_request_stop{false};
@@ -95,6 +101,9 @@ public:
     bool reusable_workers = false;
     // Every place of a stage draws from a stream of its own: threaded runs repeat.
     bool repeatable_threading = false;
+    // Each threaded stage wakes only the workers that pay, from none to N_threads - 1, and the
+    // calling thread makes places too (see the guide's section on adaptive thread use).
+    bool adaptive_threads = false;
     std::vector<GeneType> user_initial_solutions;
     // Tries allowed for one place of a generation before the stage gives up with an error; a
     // try in the breeding that draws the same parent twice counts. 0: no limit.
@@ -128,7 +137,6 @@ public:
         const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
         seed_from_64_bits(rng, static_cast<std::uint64_t>(
                                    std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count()));
-        if (N_threads == 0) N_threads = 8;
     }
 
     // Seeds the engine as the constructor does, from `seed` instead of the clock. A run is
@@ -212,6 +220,28 @@ public:
         return stop;
     }
 
+    // Turns on every opt-in setting that the project's benchmarks and studies show to pay, and
+    // nothing that describes the problem (population, rates, elites, stop settings, callbacks):
+    // workers that live for the run, a random stream per place, the dynamic form on every
+    // hardware thread, and adaptive thread use. Settings assigned afterwards win. The guide's
+    // table lists what each one buys.
+    void use_recommended_settings() {
+        multi_threading = true;
+        dynamic_threading = true;
+        N_threads = hardware_threads();
+        reusable_workers = true;
+        repeatable_threading = true;
+        adaptive_threads = true;
+    }
+
+    // Where adaptive_threads made the run's places: on workers, or on the calling thread.
+    unsigned long long places_made_on_workers() const noexcept {
+        return stages.thread_use().places_made_on_workers();
+    }
+    unsigned long long places_made_on_calling_thread() const noexcept {
+        return stages.thread_use().places_made_on_calling_thread();
+    }
+
     // Ends the reusable workers; solve() and the destructor do it themselves, a loop of your
     // own over solve_next_generation calls it when the run is over. The next threaded stage
     // starts them again.
@@ -247,6 +277,13 @@ protected:
     // within a step they see the step's latched verdict (see step_stop.hpp).
 
     double random01() { return locked_uniform01(rng); }
+
+    // A draw on the calling thread between stages. With per-place streams no worker ever draws
+    // from the engine, so these draws need no lock; otherwise they take it as every draw does.
+    double calling_thread_draw() { return repeatable_threading ? unlocked_uniform01(rng) : random01(); }
+
+    // The measurements and decisions of adaptive_threads (tests inject costs or force counts).
+    ThreadUse& thread_use() noexcept { return stages.thread_use(); }
     bool stop_seen() { return step_stop.seen(user_request_stop); }
     bool is_single_objective() { return EA::is_single_objective(problem_mode); }
     bool is_interactive() { return EA::is_interactive(problem_mode); }
@@ -421,14 +458,14 @@ private:
     }
 
     StageSettings stage_settings() {
-        return {multi_threading, dynamic_threading,  N_threads,     is_interactive(),
-                reusable_workers, repeatable_threading, idle_delay_us};
+        return {multi_threading,      dynamic_threading, N_threads,        is_interactive(), reusable_workers,
+                repeatable_threading, idle_delay_us,     adaptive_threads, verbose};
     }
 
     // Runs a range action over the places of a stage in the form the settings choose.
     template <RangeAction action_function>
     void distribute(thisGenerationType& generation, unsigned int N_add, unsigned int& total_attempts) {
-        stages.begin_stage(repeatable_threading, [this] { return random01(); });
+        stages.begin_stage(repeatable_threading, [this] { return calling_thread_draw(); });
         run_stage<action_function>(choose_stage_form(stage_settings()), generation, N_add, total_attempts);
     }
 

@@ -51,6 +51,12 @@ inline double locked_uniform01(std::mt19937_64& rng) {
     return value < 1.0 ? value : std::nextafter(1.0, 0.0);
 }
 
+// The same draw without the lock, for an engine that only one thread draws from.
+inline double unlocked_uniform01(std::mt19937_64& rng) {
+    const double value = canonical01(rng);
+    return value < 1.0 ? value : std::nextafter(1.0, 0.0);
+}
+
 // ---- per-place streams of repeatable threaded runs ----------------------------------------
 //
 // With repeatable threading every place of a stage draws from a stream of its own, seeded

@@ -9,7 +9,9 @@
 // is compiled once however many solvers and stages a program has; a call through the handle
 // costs one indirect call per range, nothing per place.
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +19,8 @@
 #include <utility>
 
 #include "distribution.hpp"
+#include "thread_use.hpp"
+#include "verbose_log.hpp"
 #include "random.hpp"
 #include "workers.hpp"
 
@@ -49,7 +53,8 @@ using RangeActionRef = FunctionRef<void(int, int, unsigned int*, std::atomic<boo
 using StageCallRef = FunctionRef<void()>;
 using StopAskRef = FunctionRef<bool()>;
 
-enum class StageForm { Sequential, StaticChunks, OneTaskPerPlace };
+// The calling thread among as many workers as pay (adaptive_threads).
+enum class StageForm { Sequential, StaticChunks, OneTaskPerPlace, SharedWithCaller };
 
 // The threading settings of a stage as the solver holds them when the stage starts.
 struct StageSettings {
@@ -60,10 +65,13 @@ struct StageSettings {
     bool reusable_workers;
     bool repeatable_threading;
     long idle_delay_us;
+    bool adaptive_threads;
+    bool verbose;
 };
 
 inline StageForm choose_stage_form(const StageSettings& s) {
     if (!s.multi_threading || s.N_threads == 1 || s.interactive) return StageForm::Sequential;
+    if (s.adaptive_threads) return StageForm::SharedWithCaller;
     return s.dynamic_threading ? StageForm::OneTaskPerPlace : StageForm::StaticChunks;
 }
 
@@ -105,11 +113,15 @@ public:
                       unsigned int& total_attempts, const StageCalls& calls) {
         if (form == StageForm::StaticChunks)
             run_in_static_chunks(s, offset, N_add, total_attempts, calls);
-        else
+        else if (form == StageForm::OneTaskPerPlace)
             run_one_task_per_place(s, offset, N_add, total_attempts, calls);
+        else
+            run_shared_with_caller(s, offset, N_add, total_attempts, calls);
     }
 
     WorkerPool& pool() noexcept { return workers; }
+    ThreadUse& thread_use() noexcept { return use; }
+    const ThreadUse& thread_use() const noexcept { return use; }
 
 private:
     void run_in_static_chunks(const StageSettings& s, int offset, unsigned int N_add, unsigned int& total_attempts,
@@ -131,7 +143,83 @@ private:
                                        calls.stop_requested);
     }
 
-    WorkerPool workers;  // used only with reusable_workers
+    // The workers that a stage wakes beside the calling thread, as the measurements say; the
+    // place cost is measured on the calling thread before the run's first decision.
+    void run_shared_with_caller(const StageSettings& s, int offset, unsigned int N_add, unsigned int& total_attempts,
+                                const StageCalls& calls) {
+        using Clock = std::chrono::steady_clock;
+        const int max_workers = std::max(s.N_threads - 1, 0);
+        double calibration_seconds = 0.0;
+        const auto decide = [&](unsigned int made, double spent) -> int {
+            StageCosts costs = use.measured();
+            if (!use.knows_place_cost()) {
+                if (made < ThreadUse::probe_places && spent < ThreadUse::probe_seconds) return -1;
+                costs.place = spent / made;
+            }
+            const unsigned int left = N_add - made;
+            if (!use.knows_handover()) {
+                // Not even the cheapest hand-over would pay: no worker needs to exist.
+                if (use.decide(left, max_workers, ThreadUse::with_cheapest_handover(costs)) == 0) return 0;
+                const auto start = Clock::now();
+                measure_handover(max_workers);
+                calibration_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+                costs.handover_latency = use.measured().handover_latency;
+                costs.per_worker = use.measured().per_worker;
+            }
+            const int wake = use.decide(left, max_workers, costs);
+            if (wake > 0) workers.resize(max_workers);
+            return wake;
+        };
+        SharedStageReport report;
+        const auto start = Clock::now();
+        try {
+            run_places_with_the_calling_thread_on(workers, calls.action, offset, N_add, max_workers, decide,
+                                                  calls.refresh, s.idle_delay_us, calls.stop_requested,
+                                                  total_attempts, report);
+        } catch (...) {
+            end_shared_stage(s);
+            throw;
+        }
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count() - calibration_seconds;
+        const unsigned int places = report.places_on_workers + report.places_on_calling_thread;
+        use.record_place_time(places, report.busy_seconds - calibration_seconds);
+        use.record_stage(places, report.workers, wall);
+        use.count_places(report.places_on_workers, report.places_on_calling_thread);
+        if (s.verbose)
+            verbose_lines("Places made: ", places, " (", report.places_on_workers, " on ", report.workers,
+                          " workers), ", use.measured().place * 1e6, " us a place, hand-over ",
+                          use.measured().handover_latency * 1e6, " us\n");
+        end_shared_stage(s);
+    }
+
+    // Without reusable_workers no worker outlives its stage.
+    void end_shared_stage(const StageSettings& s) {
+        if (!s.reusable_workers) workers.join();
+    }
+
+    // The hand-over on this machine: the time to wake one worker and hear that it is done, and
+    // what each further worker adds; the best of two tries each, once the workers have parked.
+    void measure_handover(int max_workers) {
+        using Clock = std::chrono::steady_clock;
+        workers.resize(max_workers);
+        const auto round_trip = [&](int width) {
+            double best = 1e9;
+            for (int attempt = 0; attempt < 3; ++attempt) {
+                const auto start = Clock::now();
+                workers.start(width, [](int) {});
+                workers.finish();
+                const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+                if (attempt > 0) best = std::min(best, seconds);
+            }
+            return best;
+        };
+        const double one = round_trip(1);
+        const double all = max_workers > 1 ? round_trip(max_workers) : one;
+        use.set_handover(one, max_workers > 1 ? std::max(all - one, 0.0) / (max_workers - 1) : 0.0);
+    }
+
+    WorkerPool workers;  // used with reusable_workers and adaptive_threads
+    ThreadUse use;       // the measurements of adaptive_threads
     std::uint64_t stage_value = 0;
     bool stage_has_streams = false;  // repeatable_threading, as the running stage read it
 };

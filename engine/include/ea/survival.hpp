@@ -66,7 +66,7 @@ public:
         const int n_draws = static_cast<int>(ga.population) - ga.elite_count;
         const std::vector<int> chosen = select_survivor_indices(g.sorted_indices, g.chromosomes.size(),
                                                                 ga.elite_count, n_draws,
-                                                                [&] { return ga.select_parent(g); });
+                                                                [&] { return ga.select_parent(g, ga.calling_thread_draw()); });
         if (ga.verbose) print_elites(chosen, ga.elite_count);
         return {false, std::vector<unsigned int>(chosen.begin(), chosen.end())};
     }
@@ -134,7 +134,7 @@ public:
         if (plan.indices.size() >= ga.population) return plan;
 
         const auto n_to_add = static_cast<unsigned int>(ga.population - plan.indices.size());
-        const auto draw = [this] { return ga.random01(); };
+        const auto draw = [this] { return ga.calling_thread_draw(); };
         const std::vector<unsigned int> to_add =
             ga.enable_reference_vectors
                 ? niche_fill(n_to_add, g.fronts[last_front_index], associated_ref_vector, niche_count,
