@@ -48,17 +48,30 @@ using Rnd01 = std::function<double(void)>;
 using namespace std::chrono_literals;
 
 // The Reusable forms are the same two forms with reusable_workers on: everything these tests
-// expect of a form holds for them too.
-enum class Form { Static, Dynamic, ReusableStatic, ReusableDynamic };
+// expect of a form holds for them too. The Adaptive forms are adaptive_threads, on reusable
+// workers and on workers of the stage, with the decision forced to every worker it may wake
+// (the calling thread and N_threads - 1 workers), so that the workers certainly take part.
+enum class Form { Static, Dynamic, ReusableStatic, ReusableDynamic, Adaptive, AdaptivePerStage };
 
-bool is_dynamic(Form form) { return form == Form::Dynamic || form == Form::ReusableDynamic; }
-bool is_reusable(Form form) { return form == Form::ReusableStatic || form == Form::ReusableDynamic; }
+bool is_adaptive(Form form) { return form == Form::Adaptive || form == Form::AdaptivePerStage; }
+// The adaptive forms hand out the places one at a time, as the dynamic ones do.
+bool is_dynamic(Form form) { return form == Form::Dynamic || form == Form::ReusableDynamic || is_adaptive(form); }
+bool is_reusable(Form form) {
+    return form == Form::ReusableStatic || form == Form::ReusableDynamic || form == Form::Adaptive;
+}
+// Places are handed out to workers as they ask for them: a worker that wakes late takes none.
+bool hands_out_on_demand(Form form) { return form == Form::ReusableDynamic || is_adaptive(form); }
+// Threads that a run keeps beside the calling thread.
+int workers_of(Form form, int threads) { return is_adaptive(form) ? threads - 1 : threads; }
 
 std::string name_of(Form form) {
+    if (form == Form::Adaptive) return "Adaptive";
+    if (form == Form::AdaptivePerStage) return "AdaptivePerStage";
     return std::string(is_reusable(form) ? "Reusable" : "") + (is_dynamic(form) ? "Dynamic" : "Static");
 }
 
-const auto kAllForms = ::testing::Values(Form::Static, Form::Dynamic, Form::ReusableStatic, Form::ReusableDynamic);
+const auto kAllForms = ::testing::Values(Form::Static, Form::Dynamic, Form::ReusableStatic, Form::ReusableDynamic,
+                                         Form::Adaptive, Form::AdaptivePerStage);
 std::ostream& operator<<(std::ostream& out, Form form) { return out << name_of(form); }
 
 // Workers for both stages; a short poll keeps the dispatcher's waits short.
@@ -66,6 +79,8 @@ void use_workers(TinySolver& ga, Form form, int threads) {
     ga.multi_threading = true;
     ga.dynamic_threading = is_dynamic(form);
     ga.reusable_workers = is_reusable(form);
+    ga.adaptive_threads = is_adaptive(form);
+    ga.thread_use().force_workers(is_adaptive(form) ? threads - 1 : -1);
     ga.N_threads = threads;
     ga.idle_delay_us = 10;
 }
@@ -458,7 +473,7 @@ TEST_P(StopFromRefresh, DuringGeneration0LeavesUnhandedPlacesAsPlaceholders) {
 
     EXPECT_FALSE(timed_out);
     const int expected_filled = is_dynamic(form) ? 2 : 12;
-    if (form == Form::ReusableDynamic)
+    if (hands_out_on_demand(form))
         EXPECT_LE(evaluations.load(), expected_filled);
     else
         EXPECT_EQ(evaluations.load(), expected_filled);
@@ -489,7 +504,7 @@ TEST_P(StopFromRefresh, DuringBreedingEndsTheRun) {
     EXPECT_EQ(ga.solve(), StopReason::UserRequest);
     EXPECT_FALSE(timed_out);
     EXPECT_EQ(ga.generation_step, 0);  // the stopped generation 1 is dropped
-    if (form == Form::ReusableDynamic) {
+    if (hands_out_on_demand(form)) {
         EXPECT_LE(breeding_evaluations.load(), 2);
     } else if (is_dynamic(form)) {
         EXPECT_EQ(breeding_evaluations.load(), 2);
@@ -675,6 +690,7 @@ protected:
 
     TinySolver ga;
     int threads_before = 0;
+    const int workers = workers_of(std::get<1>(GetParam()), 3);
 };
 
 // The run keeps N_threads workers from its first threaded stage to its end: the callbacks of
@@ -696,7 +712,7 @@ TEST_P(ReusableWorkers, ServeTheWholeRunOnNThreadsAndAreGoneWhenSolveReturns) {
     };
     EXPECT_EQ(ga.solve(), StopReason::MaxGenerations);
     EXPECT_LE(seen.size(), 3u);
-    EXPECT_EQ(most_alive.load(), threads_before + 3);
+    EXPECT_EQ(most_alive.load(), threads_before + workers);
     EXPECT_TRUE(threads_settle_at(threads_before));
 }
 
@@ -719,13 +735,13 @@ TEST_P(ReusableWorkers, StayParkedBetweenStepsUntilJoinedOrTheSolverIsDestroyed)
         use_workers(stepwise, std::get<1>(GetParam()), 3);
         stepwise.population = 20;
         stepwise.solve_init();
-        EXPECT_TRUE(threads_settle_at(threads_before + 3));
+        EXPECT_TRUE(threads_settle_at(threads_before + workers));
         stepwise.solve_next_generation();
-        EXPECT_TRUE(threads_settle_at(threads_before + 3));
+        EXPECT_TRUE(threads_settle_at(threads_before + workers));
         stepwise.join_workers();
         EXPECT_TRUE(threads_settle_at(threads_before));
         stepwise.solve_next_generation();
-        EXPECT_TRUE(threads_settle_at(threads_before + 3));
+        EXPECT_TRUE(threads_settle_at(threads_before + workers));
     }
     EXPECT_TRUE(threads_settle_at(threads_before)) << "the destroyed solver left workers behind";
 }
@@ -743,14 +759,17 @@ TEST_P(ReusableWorkers, FollowAThreadCountChangedBetweenSteps) {
         cost.value = genes[0];
         return true;
     };
+    const Form form = std::get<1>(GetParam());
     ga.N_threads = 2;
+    ga.thread_use().force_workers(is_adaptive(form) ? 1 : -1);
     ga.solve_init();
-    EXPECT_TRUE(threads_settle_at(threads_before + 2));
+    EXPECT_TRUE(threads_settle_at(threads_before + workers_of(form, 2)));
     EXPECT_LE(most.load(), 2);
     ga.N_threads = 4;
+    ga.thread_use().force_workers(is_adaptive(form) ? 3 : -1);
     most = 0;
     ga.solve_next_generation();
-    EXPECT_TRUE(threads_settle_at(threads_before + 4));
+    EXPECT_TRUE(threads_settle_at(threads_before + workers_of(form, 4)));
     EXPECT_LE(most.load(), 4);
     ga.join_workers();
     EXPECT_TRUE(threads_settle_at(threads_before));
@@ -758,7 +777,8 @@ TEST_P(ReusableWorkers, FollowAThreadCountChangedBetweenSteps) {
 
 INSTANTIATE_TEST_SUITE_P(Threads, ReusableWorkers,
                          ::testing::Combine(::testing::Values(Mode::SOGA, Mode::NSGA_III),
-                                            ::testing::Values(Form::ReusableStatic, Form::ReusableDynamic)),
+                                            ::testing::Values(Form::ReusableStatic, Form::ReusableDynamic,
+                                                              Form::Adaptive)),
                          [](const ::testing::TestParamInfo<std::tuple<Mode, Form>>& info) {
                              return std::string(std::get<0>(info.param) == Mode::SOGA ? "SOGA" : "NSGA_III") +
                                     name_of(std::get<1>(info.param));
@@ -771,7 +791,7 @@ TEST(ThreadedDefaults, LeaveNoWorkerBetweenSteps) {
     configure_tiny_soga(ga);
     EXPECT_FALSE(ga.reusable_workers);
     EXPECT_FALSE(ga.repeatable_threading);
-    for (const Form form : {Form::Static, Form::Dynamic}) {
+    for (const Form form : {Form::Static, Form::Dynamic, Form::AdaptivePerStage}) {
         SCOPED_TRACE(name_of(form));
         use_workers(ga, form, 3);
         const int before = threads_now();
@@ -839,6 +859,7 @@ struct RepeatCase {
     bool dynamic;
     int threads;
     bool reusable;
+    int adaptive_workers = -2;  // adaptive_threads forced to this many workers (-1: measured); -2: off
 };
 
 std::string run_digest(Mode mode, const RepeatCase& c) {
@@ -848,6 +869,8 @@ std::string run_digest(Mode mode, const RepeatCase& c) {
     ga.dynamic_threading = c.dynamic;
     ga.N_threads = c.threads;
     ga.reusable_workers = c.reusable;
+    ga.adaptive_threads = c.adaptive_workers > -2;
+    ga.thread_use().force_workers(c.adaptive_workers);
     ga.idle_delay_us = 10;
     EXPECT_EQ(ga.solve(), StopReason::MaxGenerations);
     return digest_of(ga);
@@ -864,6 +887,10 @@ TEST_P(RepeatableThreading, GivesTheSequentialRunWhateverTheFormAndThreadCount) 
         {"static 4", true, false, 4, false},        {"dynamic 3", true, true, 3, false},
         {"reusable static 3", true, false, 3, true}, {"reusable dynamic 4", true, true, 4, true},
         {"reusable dynamic 2", true, true, 2, true}, {"one thread", true, true, 1, true},
+        // adaptive thread use: whatever it decides, the same run
+        {"adaptive, no worker", true, true, 4, true, 0},    {"adaptive, 1 worker", true, true, 4, true, 1},
+        {"adaptive, 3 workers", true, true, 4, true, 3},    {"adaptive, measured", true, true, 4, true, -1},
+        {"adaptive per stage, 2 workers", true, true, 3, false, 2},
     };
     // clang-format on
     for (const RepeatCase& c : cases) {

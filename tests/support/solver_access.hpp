@@ -29,6 +29,7 @@ public:
     using Base::select_population_SO;
     using Base::stop_critera;
     using Base::transfer;
+    using Base::thread_use;
     using Base::update_ideal_objectives;
 };
 

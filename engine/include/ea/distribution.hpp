@@ -404,7 +404,7 @@ void run_one_task_per_place_on(WorkerPool& pool, Action&& action, int offset, un
 // all. The number is decided by workers_to_wake(places_made, seconds_spent), which the calling
 // thread asks before each of its places until it returns a count (0 or more; below 0: not
 // yet): a stage whose place cost is known decides before its first place, one that must
-// measure it first decides after a few. Between its places the calling thread calls refresh;
+// measure it first decides after a few. Before each of its places the calling thread calls refresh;
 // once no place is left it waits for the workers as the pool-backed forms do. A stop request
 // or a failure ends the handing-out, the first exception is rethrown once every worker has
 // left the stage.
@@ -457,8 +457,10 @@ void run_places_with_the_calling_thread_on(WorkerPool& pool, Action&& action, in
                 woken = std::min(workers_to_wake(stage.places_of(0), spent), most);
                 if (woken > 0) pool.start(woken, worker_job);
             }
-            if (!take_place(0)) break;
+            // Before each of its places, as the other forms call it before each wait: a refresh
+            // that the evaluations wait for is never held up behind the calling thread's own.
             refresh();
+            if (!take_place(0)) break;
         }
     } catch (...) {
         stage.failure().record(std::current_exception());

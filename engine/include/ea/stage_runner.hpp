@@ -150,25 +150,8 @@ private:
         using Clock = std::chrono::steady_clock;
         const int max_workers = std::max(s.N_threads - 1, 0);
         double calibration_seconds = 0.0;
-        const auto decide = [&](unsigned int made, double spent) -> int {
-            StageCosts costs = use.measured();
-            if (!use.knows_place_cost()) {
-                if (made < ThreadUse::probe_places && spent < ThreadUse::probe_seconds) return -1;
-                costs.place = spent / made;
-            }
-            const unsigned int left = N_add - made;
-            if (!use.knows_handover()) {
-                // Not even the cheapest hand-over would pay: no worker needs to exist.
-                if (use.decide(left, max_workers, ThreadUse::with_cheapest_handover(costs)) == 0) return 0;
-                const auto start = Clock::now();
-                measure_handover(max_workers);
-                calibration_seconds = std::chrono::duration<double>(Clock::now() - start).count();
-                costs.handover_latency = use.measured().handover_latency;
-                costs.per_worker = use.measured().per_worker;
-            }
-            const int wake = use.decide(left, max_workers, costs);
-            if (wake > 0) workers.resize(max_workers);
-            return wake;
+        const auto decide = [&](unsigned int made, double spent) {
+            return workers_to_wake(N_add, made, spent, max_workers, calibration_seconds);
         };
         SharedStageReport report;
         const auto start = Clock::now();
@@ -190,6 +173,34 @@ private:
                           " workers), ", use.measured().place * 1e6, " us a place, hand-over ",
                           use.measured().handover_latency * 1e6, " us\n");
         end_shared_stage(s);
+    }
+
+    // The stage's decision, asked before each of the calling thread's places until it gives one:
+    // a forced count; -1 while the run has no place cost yet and the stage is still measuring
+    // its first places; else the count that pays, once the machine's hand-over is measured
+    // (only if even the cheapest hand-over would pay, so that cheap runs never wake a worker).
+    int workers_to_wake(unsigned int N_add, unsigned int made, double spent, int max_workers,
+                        double& calibration_seconds) {
+        int wake = use.forced_workers() >= 0 ? use.decide(N_add - made, max_workers) : -1;
+        if (wake < 0) {
+            StageCosts costs = use.measured();
+            if (!use.knows_place_cost()) {
+                if (made < ThreadUse::probe_places && spent < ThreadUse::probe_seconds) return -1;
+                costs.place = spent / made;
+            }
+            const unsigned int left = N_add - made;
+            if (!use.knows_handover()) {
+                if (use.decide(left, max_workers, ThreadUse::with_cheapest_handover(costs)) == 0) return 0;
+                const auto start = std::chrono::steady_clock::now();
+                measure_handover(max_workers);
+                calibration_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                costs.handover_latency = use.measured().handover_latency;
+                costs.per_worker = use.measured().per_worker;
+            }
+            wake = use.decide(left, max_workers, costs);
+        }
+        if (wake > 0) workers.resize(max_workers);
+        return wake;
     }
 
     // Without reusable_workers no worker outlives its stage.

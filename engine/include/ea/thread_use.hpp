@@ -122,6 +122,7 @@ public:
 
     // Every stage wakes this many workers (at most its own limit); below 0: decide again.
     void force_workers(int count) noexcept { forced = count; }
+    int forced_workers() const noexcept { return forced; }
 
     // The visible record of the decisions: places made on workers and on the calling thread.
     void count_places(unsigned long long on_workers, unsigned long long here) {
