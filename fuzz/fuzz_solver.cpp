@@ -53,7 +53,10 @@ struct Cost {
 };
 
 using Genes = std::vector<double>;
-using Solver = EA::Genetic<Genes, Cost>;
+// The solver, with the decision of adaptive_threads open to the plan.
+struct Solver : EA::Genetic<Genes, Cost> {
+    using EA::Genetic<Genes, Cost>::thread_use;
+};
 using Chromosome = Solver::thisChromosomeType;
 using Generation = Solver::thisGenerationType;
 using Rnd01 = std::function<double(void)>;
@@ -156,6 +159,9 @@ struct Plan {
     bool reusable_workers = false;
     bool repeatable_threading = false;
     double extreme_point_tolerance = 0.0;
+    bool recommended = false;    // use_recommended_settings() first, the plan's thread count after it
+    bool adaptive_threads = false;
+    int forced_workers = -1;     // adaptive_threads: the decision forced, or (-1) measured
     bool enable_reference_vectors = true;
     unsigned reference_vector_divisions = 0;
     bool verbose = false;
@@ -270,10 +276,21 @@ Plan decode(FuzzedDataProvider& in) {
     p.raise_before_step = in.ConsumeIntegralInRange<unsigned>(0, 8);
     p.clear_before_step = in.ConsumeIntegralInRange<unsigned>(0, 8);
 
+    const auto boost = in.ConsumeIntegral<std::uint8_t>();
+    // Read last, so that the inputs found before these settings existed keep their meaning.
+    p.reusable_workers = in.ConsumeBool();
+    p.repeatable_threading = in.ConsumeBool();
+    {
+        // Off, the example's value, a large one, and the values the settings check refuses.
+        static const double tolerances[] = {0.0, 1e-3, 0.5, -1.0, std::numeric_limits<double>::quiet_NaN()};
+        p.extreme_point_tolerance = tolerances[in.ConsumeIntegralInRange<int>(0, 4)];
+    }
+    p.recommended = in.ConsumeBool();
+    p.adaptive_threads = in.ConsumeBool();
+    p.forced_workers = in.ConsumeIntegralInRange<int>(-1, 6);
     // Thread starts are expensive here: runs with worker threads stay small. A large
     // population is for runs on the calling thread only, and for a few generations.
-    const bool threaded = p.multi_threading && p.N_threads > 1 && p.mode != 1;
-    const auto boost = in.ConsumeIntegral<std::uint8_t>();
+    const bool threaded = (p.multi_threading || p.recommended) && p.N_threads > 1 && p.mode != 1;
     if (!threaded && boost >= 192) {
         p.population = large_population_from + 4u * (boost - 192u);
         if (p.generation_max > 3) p.generation_max = 3;
@@ -282,14 +299,6 @@ Plan decode(FuzzedDataProvider& in) {
         if (p.population > 24) p.population = 24;
         if (p.generation_max > 8) p.generation_max = 8;
         if (p.second_population > 24) p.second_population = 24;
-    }
-    // Read last, so that the inputs found before these settings existed keep their meaning.
-    p.reusable_workers = in.ConsumeBool();
-    p.repeatable_threading = in.ConsumeBool();
-    {
-        // Off, the example's value, a large one, and the values the settings check refuses.
-        static const double tolerances[] = {0.0, 1e-3, 0.5, -1.0, std::numeric_limits<double>::quiet_NaN()};
-        p.extreme_point_tolerance = tolerances[in.ConsumeIntegralInRange<int>(0, 4)];
     }
     return p;
 }
@@ -318,6 +327,8 @@ void trace(const Plan& p) {
                  slot_name(p.clear_slot), p.clear_at, p.refresh_flips, p.raise_before_step, p.clear_before_step);
     std::fprintf(stderr, "reusable_workers %d repeatable_threading %d extreme_point_tolerance %g\n",
                  p.reusable_workers, p.repeatable_threading, p.extreme_point_tolerance);
+    std::fprintf(stderr, "recommended %d adaptive_threads %d forced_workers %d\n", p.recommended,
+                 p.adaptive_threads, p.forced_workers);
     std::fprintf(stderr, "value table:");
     for (double v : p.value_table) std::fprintf(stderr, " %g", v);
     std::fprintf(stderr, "\n");
@@ -483,6 +494,13 @@ public:
         s.use_quick_sort = plan.use_quick_sort;
         s.reusable_workers = plan.reusable_workers;
         s.repeatable_threading = plan.repeatable_threading;
+        s.adaptive_threads = plan.adaptive_threads;
+        s.thread_use().force_workers(plan.forced_workers);
+        if (plan.recommended) {
+            // The plan's thread count wins, as a setting assigned after the call does.
+            s.use_recommended_settings();
+            s.N_threads = plan.N_threads;
+        }
         s.extreme_point_tolerance = plan.extreme_point_tolerance;
         s.enable_reference_vectors = plan.enable_reference_vectors;
         s.reference_vector_divisions = plan.reference_vector_divisions;

@@ -1,7 +1,7 @@
 // Many short threaded runs at once, in several solver objects, with callbacks that throw at
 // random. Every exception must reach the thread that called solve() on its own solver, no
 // worker may outlive its run, and the counts of evaluations must add up. The runs use both
-// threaded forms, with and without reusable workers and per-place random streams. A stop request
+// threaded forms and adaptive thread use, with and without reusable workers and per-place random streams. A stop request
 // that another thread raises and clears all the time never lets a placeholder reach the caller.
 //
 // Not part of the default test run; run it with `ctest --preset tsan -L stress` (CI does).
@@ -61,9 +61,13 @@ void configure(TinySolver& ga, int owner, int run, SolverLog& log) {
     ga.dynamic_threading = run % 2 == 0;
     ga.N_threads = 2 + run % 3;
     ga.idle_delay_us = run % 3;  // 0 makes the dispatcher spin, 1 and 2 sleep
-    // Runs 2, 3, 6, 7, ... on workers that live for the run; odd solvers with per-place streams.
+    // Runs 2, 3, 6, 7, ... on workers that live for the run; odd solvers with per-place streams;
+    // every third run with adaptive thread use, its decision forced to every worker (it would
+    // keep such cheap places on the calling thread) or, every sixth, left to the measurements.
     ga.reusable_workers = run % 4 >= 2;
     ga.repeatable_threading = owner % 2 == 1;
+    ga.adaptive_threads = run % 3 == 1;
+    ga.thread_use().force_workers(run % 6 == 1 ? -1 : ga.N_threads - 1);
     ga.population = 12;
     ga.elite_count = 3;
     ga.generation_max = 4;
