@@ -18,9 +18,11 @@ struct Beh {
     int status = -1;
 };
 
-Beh spust_program() {
+// Standard output of the program with the given arguments (standard error goes with it).
+Beh spust_program(const std::string& argumenty = "") {
     Beh beh;
-    FILE* vystup = popen(PUZZLE_EXECUTABLE, "r");
+    const std::string prikaz = std::string(PUZZLE_EXECUTABLE) + (argumenty.empty() ? "" : " " + argumenty) + " 2>&1";
+    FILE* vystup = popen(prikaz.c_str(), "r");
     if (vystup == nullptr) return beh;
     std::string text;
     char blok[4096];
@@ -39,9 +41,12 @@ Reseni geny_z_textu(const std::string& text) {
 }
 
 // One run of the whole program: 501 report lines, the run time, and the best candidate of
-// the last generation in words, which is the one the last report line shows.
-TEST(Program, PrintsEveryGenerationThenTheBestCandidate) {
-    const Beh beh = spust_program();
+// the last generation in words, which is the one the last report line shows; with the
+// engine's recommended setup the same.
+class Program : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(Program, PrintsEveryGenerationThenTheBestCandidate) {
+    const Beh beh = spust_program(GetParam());
     ASSERT_TRUE(WIFEXITED(beh.status));
     EXPECT_EQ(WEXITSTATUS(beh.status), 0);
     ASSERT_EQ(beh.radky.size(), 501u + 2u + 15u);
@@ -74,6 +79,23 @@ TEST(Program, PrintsEveryGenerationThenTheBestCandidate) {
     for (int i = 0; i < 15; ++i) {
         EXPECT_EQ(beh.radky[503 + i], ocekavane[i]);
         EXPECT_EQ(beh.radky[503 + i].rfind(std::string(preved_jmeno(i % 5)) + ": ", 0), 0u) << beh.radky[503 + i];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Arguments, Program, ::testing::Values("", "--recommended"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param[0] == '\0' ? "AsSpecified" : "Recommended");
+                         });
+
+TEST(ProgramArguments, AnUnknownOneEndsTheProgramWithItsUsage) {
+    for (const char* argumenty : {"--fast", "--recommended navic"}) {
+        SCOPED_TRACE(argumenty);
+        const Beh beh = spust_program(argumenty);
+        ASSERT_TRUE(WIFEXITED(beh.status));
+        EXPECT_EQ(WEXITSTATUS(beh.status), 2);
+        ASSERT_EQ(beh.radky.size(), 2u);
+        EXPECT_EQ(beh.radky[0].rfind("Neznamy argument: ", 0), 0u) << beh.radky[0];
+        EXPECT_EQ(beh.radky[1], "Pouziti: puzzle [--recommended]");
     }
 }
 
