@@ -52,6 +52,8 @@ private:
     std::vector<double> ideal_objectives;
     Matrix extreme_objectives;
     std::vector<double> scalarized_objectives_min;
+    // The finite range of the reduced objectives seen in the run (UnitFree normalisation only).
+    ObjectiveRange objective_range;
     Matrix reference_vectors;
     unsigned int N_robj = 0;
     // What the step in progress (or the last one) made of the stop request.
@@ -83,6 +85,12 @@ public:
     // NSGA_III: translated objective values below this count as 0 when the extreme points of
     // the normalisation are scored (0: off).
     double extreme_point_tolerance = 0.0;
+    // NSGA_III: Classic normalises as specified; UnitFree in a frame independent of the units and
+    // order of the objectives, with intercepts bounded by the worst point seen.
+    NormalizationMethod normalization_method = NormalizationMethod::Classic;
+    // NSGA_III with UnitFree: the extreme_point_tolerance of that frame, as a fraction of the
+    // first front's extent on each axis.
+    double relative_extreme_point_tolerance = 1e-3;
     bool multi_threading = true;
     bool dynamic_threading = true;
     int N_threads = static_cast<int>(std::thread::hardware_concurrency());
@@ -180,6 +188,7 @@ public:
             update_ideal_objectives(generation0, true);
             extreme_objectives.clear();
             scalarized_objectives_min.clear();
+            objective_range = ObjectiveRange{};
         }
         generation0.exe_time = timer.toc();
         record_generation(generation0);
@@ -350,6 +359,7 @@ protected:
             require(std::isfinite(extreme_point_tolerance) && extreme_point_tolerance >= 0.0,
                     "extreme_point_tolerance is negative or not finite; use 0 (off) or a small positive value "
                     "in the units of the objectives");
+            EA::check_normalization_settings(normalization_method, relative_extreme_point_tolerance);
         }
     }
 
@@ -1149,14 +1159,21 @@ private:
     // nadir of the translated objectives stands in for it.
     Matrix normalized_objectives(const thisGenerationType& g) {
         const Matrix reduced_rows = reduced_objectives_matrix(g);
+        if (normalization_method == NormalizationMethod::UnitFree)
+            return EA::unit_free_normalized_objectives(reduced_rows, first_front_of(g), objective_range,
+                                                       extreme_objectives, scalarized_objectives_min,
+                                                       relative_extreme_point_tolerance);
         const Matrix zb_objectives = EA::translate_objectives(reduced_rows, ideal_objectives);
         scalarize_objectives(reduced_rows);
         std::vector<double> intercepts;
         build_hyperplane_intercepts(intercepts);
         if (!EA::intercepts_are_usable(intercepts))
-            intercepts = EA::nadir_intercepts(zb_objectives, g.fronts.empty() ? std::vector<unsigned int>{}
-                                                                                : g.fronts[0]);
+            intercepts = EA::nadir_intercepts(zb_objectives, first_front_of(g));
         return EA::normalize_objectives(zb_objectives, intercepts);
+    }
+
+    static std::vector<unsigned int> first_front_of(const thisGenerationType& g) {
+        return g.fronts.empty() ? std::vector<unsigned int>{} : g.fronts[0];
     }
 
     void require_enough_members_to_select(unsigned int N_chromosomes) {
