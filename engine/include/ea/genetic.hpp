@@ -91,6 +91,9 @@ public:
     // NSGA_III with UnitFree: the extreme_point_tolerance of that frame, as a fraction of the
     // first front's extent on each axis.
     double relative_extreme_point_tolerance = 1e-3;
+    // NSGA_III: directions of equal smallest niche count are served in random order instead of
+    // lowest index first, so that the order of the objectives does not decide between them.
+    bool random_niche_ties = false;
     bool multi_threading = true;
     bool dynamic_threading = true;
     int N_threads = static_cast<int>(std::thread::hardware_concurrency());
@@ -847,7 +850,9 @@ protected:
         const auto draw = [this] { return random01(); };
         const std::vector<unsigned int> to_add =
             enable_reference_vectors ? EA::niche_fill(n_to_add, g.fronts[last_front_index], associated_ref_vector,
-                                                      niche_count, distance_ref_vector, N_chromosomes, draw)
+                                                      niche_count, distance_ref_vector, N_chromosomes, draw,
+                                                      random_niche_ties ? NicheTieBreak::random
+                                                                        : NicheTieBreak::lowest_index)
                                      : EA::random_fill(n_to_add, g.fronts[last_front_index], draw);
         for (unsigned int m : to_add) g2.chromosomes.push_back(g.chromosomes[m]);
     }
