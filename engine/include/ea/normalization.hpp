@@ -316,10 +316,15 @@ inline std::vector<double> bounded_intercepts(const Matrix& extreme_points, cons
     build_hyperplane_intercepts(detail::transposed(extreme_points), intercepts);
     if (!intercepts_are_usable(intercepts) || !detail::plane_passes_through(extreme_points, intercepts))
         return nadir_intercepts(zb_objectives, first_front);
-    const std::vector<double> fallback = nadir_intercepts(zb_objectives, {});
+    bool flattened = false;
     for (std::size_t k = 0; k < intercepts.size(); ++k) {
         if (k < worst_point.size() && intercepts[k] > worst_point[k]) intercepts[k] = worst_point[k];
-        if (!(intercepts[k] > 1e-6)) intercepts[k] = fallback[k];
+        flattened = flattened || !(intercepts[k] > 1e-6);
+    }
+    if (flattened) {
+        const std::vector<double> fallback = nadir_intercepts(zb_objectives, {});
+        for (std::size_t k = 0; k < intercepts.size(); ++k)
+            if (!(intercepts[k] > 1e-6)) intercepts[k] = fallback[k];
     }
     return intercepts;
 }
@@ -371,8 +376,16 @@ inline Matrix unit_free_normalized_objectives(const Matrix& reduced_objectives,
                                               std::vector<double>& scalarized_objectives_min,
                                               double relative_tolerance) {
     const std::vector<unsigned int> finite_rows = detail::finite_rows(reduced_objectives);
-    const std::vector<unsigned int> finite_front = detail::positions_among(finite_rows, first_front);
-    const Matrix finite = detail::rows_of(reduced_objectives, finite_rows);
+    // Usually every member is finite, and the generation serves as it is.
+    const bool all_finite = finite_rows.size() == reduced_objectives.get_n_rows();
+    Matrix finite_copy;
+    std::vector<unsigned int> front_copy;
+    if (!all_finite) {
+        finite_copy = detail::rows_of(reduced_objectives, finite_rows);
+        front_copy = detail::positions_among(finite_rows, first_front);
+    }
+    const Matrix& finite = all_finite ? reduced_objectives : finite_copy;
+    const std::vector<unsigned int>& finite_front = all_finite ? first_front : front_copy;
     widen_objective_range(finite, range);
     const std::vector<double>& ideal = range.best;
     const unsigned int width = reduced_objectives.get_n_cols();
@@ -388,8 +401,9 @@ inline Matrix unit_free_normalized_objectives(const Matrix& reduced_objectives,
     for (unsigned int k = 0; k < width; ++k) framed_worst[k] = (range.worst[k] - ideal[k]) / extent[k];
     const Matrix framed_extremes = normalize_objectives(
         translated_extreme_points(extreme_objectives, scalarized_objectives_min, ideal), extent);
-    const std::vector<double> intercepts =
-        bounded_intercepts(framed_extremes, framed_worst, normalize_objectives(zb_finite, extent), finite_front);
+    const Matrix framed_finite = normalize_objectives(zb_finite, extent);
+    const std::vector<double> intercepts = bounded_intercepts(framed_extremes, framed_worst, framed_finite, finite_front);
+    if (all_finite) return normalize_objectives(framed_finite, intercepts);
     return normalize_objectives(normalize_objectives(translate_objectives(reduced_objectives, ideal), extent),
                                 intercepts);
 }
