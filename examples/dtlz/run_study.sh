@@ -46,7 +46,8 @@ median() { sort -g | awk '{ v[NR] = $1 } END { printf "%.4g", (NR % 2) ? v[(NR +
 smallest() { sort -g | head -n 1 | awk '{ printf "%.4g", $1 }'; }
 largest() { sort -g | tail -n 1 | awk '{ printf "%.4g", $1 }'; }
 
-# peers: one line per run, "solver problem variant seed"; the fronts go to $store.
+# peers: one line per run, "solver problem variant seed options"; the fronts go to $store. (A
+# line may not end in a blank: xargs -L would join the next line to it.)
 if [[ ${STUDY:-published} == peers ]]; then
   store=${RESULTS:-$(mktemp -d)}
   mkdir -p "$store"
@@ -58,8 +59,8 @@ if [[ ${STUDY:-published} == peers ]]; then
         for seed in $(seq 1 "$seeds"); do echo "$solver $problem $v $seed ${variants[$v]#*|}"; done
       done
     done
-  done | xargs -P "$jobs" -L 1 sh -c '
-    solver=$0 problem=$1 v=$2 seed=$3; shift 4
+  done | sed 's/ *$//' | xargs -P "$jobs" -L 1 sh -c '
+    solver=$0 problem=$1 v=$2 seed=$3; shift 3
     front="$store/$solver-$problem-$v-$seed.csv"
     case $solver in
       classic) "$program" --problem "$problem" --seed "$seed" "$@" --csv "$front" >/dev/null ;;
@@ -102,8 +103,8 @@ if [[ ${STUDY:-published} == units ]]; then
         for seed in $(seq 1 "$seeds"); do echo "$setting $problem $v $seed ${unit_variants[$v]#*|}"; done
       done
     done
-  done | xargs -P "$jobs" -L 1 sh -c '
-    setting=$0 problem=$1 v=$2 seed=$3; shift 4
+  done | sed 's/ *$//' | xargs -P "$jobs" -L 1 sh -c '
+    setting=$0 problem=$1 v=$2 seed=$3; shift 3
     extra=""; [ "$setting" = unit-free ] && extra=$unit_free_args
     igd=$("$program" --problem "$problem" --seed "$seed" $extra "$@" | sed -n "s/^IGD: //p")
     [ -n "$igd" ] || { echo "run_study.sh: $setting DTLZ$problem variant $v seed $seed printed no IGD" >&2; exit 255; }
