@@ -530,50 +530,70 @@ TEST(NormalizationSettings, RefuseWhatIsNotAllowed) {
     EXPECT_EQ(message(EA::NormalizationMethod::UnitFree, inf), "relative_extreme_point_tolerance is inf" + allowed);
 }
 
+using Genes = std::vector<double>;
+using Solver = EA::Genetic<Genes, std::vector<double>>;
+
+// A small three-objective run (a sphere as front) with UnitFree, its objectives multiplied by
+// `factors`.
+void configure_unit_free_run(Solver& ga, std::vector<double> factors) {
+    ga.problem_mode = EA::GA_MODE::NSGA_III;
+    ga.normalization_method = EA::NormalizationMethod::UnitFree;
+    ga.population = 24;
+    ga.generation_max = 12;
+    ga.crossover_fraction = 1.0;
+    ga.mutation_rate = 0.5;
+    ga.multi_threading = false;
+    ga.reseed(5);
+    ga.init_genes = [](Genes& x, const Solver::Random01& rnd01) { x = {rnd01(), rnd01(), rnd01(), rnd01()}; };
+    ga.eval_solution = [factors](const Genes& x, std::vector<double>& f) {
+        const double g = (x[2] - 0.5) * (x[2] - 0.5) + (x[3] - 0.5) * (x[3] - 0.5);
+        const double a = x[0] * pi / 2, b = x[1] * pi / 2;
+        f = {(1 + g) * std::cos(a) * std::cos(b) * factors[0], (1 + g) * std::cos(a) * std::sin(b) * factors[1],
+             (1 + g) * std::sin(a) * factors[2]};
+        return true;
+    };
+    ga.crossover = [](const Genes& a, const Genes& b, const Solver::Random01& rnd01) {
+        Genes c(a.size());
+        for (std::size_t i = 0; i < a.size(); ++i) c[i] = a[i] + rnd01() * (b[i] - a[i]);
+        return c;
+    };
+    ga.mutate = [](const Genes& x, const Solver::Random01& rnd01, double) {
+        Genes y = x;
+        y[static_cast<std::size_t>(rnd01() * 4) % 4] = rnd01();
+        return y;
+    };
+    ga.calculate_MO_objectives = [](Solver::thisChromosomeType& X) { return X.middle_costs; };
+    ga.MO_report_generation = [](int, const Solver::thisGenerationType&, const std::vector<unsigned int>&) {};
+}
+
+std::vector<Genes> last_genes(Solver& ga) {
+    ga.solve();
+    std::vector<Genes> genes;
+    for (const auto& X : ga.last_generation.chromosomes) genes.push_back(X.genes);
+    return genes;
+}
+
 // The solver with UnitFree: objectives multiplied by powers of two (exact in binary) give the
 // same selections, member for member; and a second run of the same solver starts its memory
 // afresh, so it repeats the first.
 TEST(UnitFreeNormalization, RunsWithObjectivesScaledByPowersOfTwoSelectTheSameMembers) {
-    using Genes = std::vector<double>;
-    using Solver = EA::Genetic<Genes, std::vector<double>>;
-    const auto run = [](Solver& ga, std::vector<double> factors) {
-        ga.problem_mode = EA::GA_MODE::NSGA_III;
-        ga.normalization_method = EA::NormalizationMethod::UnitFree;
-        ga.population = 24;
-        ga.generation_max = 12;
-        ga.crossover_fraction = 1.0;
-        ga.mutation_rate = 0.5;
-        ga.multi_threading = false;
-        ga.reseed(5);
-        ga.init_genes = [](Genes& x, const Solver::Random01& rnd01) { x = {rnd01(), rnd01(), rnd01(), rnd01()}; };
-        ga.eval_solution = [factors](const Genes& x, std::vector<double>& f) {
-            const double g = (x[2] - 0.5) * (x[2] - 0.5) + (x[3] - 0.5) * (x[3] - 0.5);
-            const double a = x[0] * pi / 2, b = x[1] * pi / 2;
-            f = {(1 + g) * std::cos(a) * std::cos(b) * factors[0], (1 + g) * std::cos(a) * std::sin(b) * factors[1],
-                 (1 + g) * std::sin(a) * factors[2]};
-            return true;
-        };
-        ga.crossover = [](const Genes& a, const Genes& b, const Solver::Random01& rnd01) {
-            Genes c(a.size());
-            for (std::size_t i = 0; i < a.size(); ++i) c[i] = a[i] + rnd01() * (b[i] - a[i]);
-            return c;
-        };
-        ga.mutate = [](const Genes& x, const Solver::Random01& rnd01, double) {
-            Genes y = x;
-            y[static_cast<std::size_t>(rnd01() * 4) % 4] = rnd01();
-            return y;
-        };
-        ga.calculate_MO_objectives = [](Solver::thisChromosomeType& X) { return X.middle_costs; };
-        ga.MO_report_generation = [](int, const Solver::thisGenerationType&, const std::vector<unsigned int>&) {};
-        ga.solve();
-        std::vector<Genes> genes;
-        for (const auto& X : ga.last_generation.chromosomes) genes.push_back(X.genes);
-        return genes;
-    };
     Solver plain, scaled;
-    const std::vector<Genes> expected = run(plain, {1, 1, 1});
-    EXPECT_EQ(run(scaled, {1, std::ldexp(1.0, -20), std::ldexp(1.0, 30)}), expected);
-    EXPECT_EQ(run(plain, {1, 1, 1}), expected);
+    configure_unit_free_run(plain, {1, 1, 1});
+    configure_unit_free_run(scaled, {1, std::ldexp(1.0, -20), std::ldexp(1.0, 30)});
+    const std::vector<Genes> expected = last_genes(plain);
+    EXPECT_EQ(last_genes(scaled), expected);
+    plain.reseed(5);
+    EXPECT_EQ(last_genes(plain), expected);
+}
+
+TEST(UnitFreeNormalization, TheRunRefusesABadToleranceBeforeAnyCallback) {
+    Solver ga;
+    configure_unit_free_run(ga, {1, 1, 1});
+    bool evaluated = false;
+    ga.eval_solution = [&evaluated](const Genes&, std::vector<double>&) { return evaluated = true; };
+    ga.relative_extreme_point_tolerance = 1.0;
+    EXPECT_THROW(ga.solve(), std::runtime_error);
+    EXPECT_FALSE(evaluated);
 }
 
 }  // namespace
