@@ -85,8 +85,8 @@ public:
     // NSGA_III: translated objective values below this count as 0 when the extreme points of
     // the normalisation are scored (0: off).
     double extreme_point_tolerance = 0.0;
-    // NSGA_III: Classic normalises as specified; UnitFree in a frame independent of the units and
-    // order of the objectives, with intercepts bounded by the worst point seen.
+    // NSGA_III: Classic normalises in the units of the objectives; UnitFree in a frame that does
+    // not depend on their units or order, with intercepts bounded by the worst point seen.
     NormalizationMethod normalization_method = NormalizationMethod::Classic;
     // NSGA_III with UnitFree: the extreme_point_tolerance of that frame, as a fraction of the
     // first front's extent on each axis.
