@@ -115,7 +115,7 @@ public:
         const auto N_chromosomes = static_cast<unsigned int>(g.chromosomes.size());
         const Matrix norm_objectives = memory.normalized(
             reduced_objectives_matrix(g), g.fronts.empty() ? std::vector<unsigned int>{} : g.fronts[0],
-            ga.extreme_point_tolerance);
+            ga.normalization_method, ga.extreme_point_tolerance, ga.relative_extreme_point_tolerance);
         if (ga.population == N_chromosomes) return {true, {}};
         require_enough_members_to_select(N_chromosomes);
         const Matrix& directions = memory.directions(ga.reference_vector_divisions);
@@ -138,7 +138,8 @@ public:
         const std::vector<unsigned int> to_add =
             ga.enable_reference_vectors
                 ? niche_fill(n_to_add, g.fronts[last_front_index], associated_ref_vector, niche_count,
-                             distance_ref_vector, N_chromosomes, draw)
+                             distance_ref_vector, N_chromosomes, draw,
+                             ga.random_niche_ties ? NicheTieBreak::random : NicheTieBreak::lowest_index)
                 : random_fill(n_to_add, g.fronts[last_front_index], draw);
         plan.indices.insert(plan.indices.end(), to_add.begin(), to_add.end());
         return plan;
