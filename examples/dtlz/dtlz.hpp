@@ -1,31 +1,32 @@
-// The DTLZ1 to DTLZ4 test problems solved with the engine's many-objective mode (NSGA_III),
-// with the operators of the published NSGA-III study (the engine's ready simulated binary
-// crossover and polynomial mutation, both kept within the [0, 1] bounds of the variables), and
-// the IGD measure against points of the true Pareto front.
+// The DTLZ test problems solved with the engine's many-objective mode (NSGA_III), with the
+// operators of the published NSGA-III study (the engine's ready simulated binary crossover and
+// polynomial mutation, both kept within the [0, 1] bounds of the variables), and the IGD
+// measure against points of the true Pareto front. The problems are the ready ones of
+// <ea/problems.hpp> (DTLZ1 to DTLZ7, with the published variable counts), the IGD that of
+// <ea/indicators.hpp>.
 //
-// Copy this header to start a many-objective problem of your own: replace dtlz_objectives
-// and the variable count, keep the operators and the solver configuration of solve_dtlz.
+// Copy this header to start a many-objective problem of your own: replace the problem's
+// objectives and bounds, keep the operators and the solver configuration of solve_dtlz.
 #ifndef EA_EXAMPLES_DTLZ_HPP
 #define EA_EXAMPLES_DTLZ_HPP
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <ea/genetic.hpp>
+#include <ea/indicators.hpp>
 #include <ea/operators.hpp>
+#include <ea/problems.hpp>
 #include <ea/reference_directions.hpp>
 
 namespace dtlz {
 
 using Genes = std::vector<double>;
-using Point = std::vector<double>;
-using Front = std::vector<Point>;
+using Point = EA::problems::Point;
+using Front = EA::problems::Front;
 using Random01 = std::function<double(void)>;
 
 // The objectives are computed once, when a candidate is evaluated, and only copied into the
@@ -38,67 +39,12 @@ using Solver = EA::Genetic<Genes, Evaluation>;
 using Generation = EA::GenerationType<Genes, Evaluation>;
 using Chromosome = EA::ChromosomeType<Genes, Evaluation>;
 
-constexpr double pi = 3.14159265358979323846;
-
-inline void require_problem(int problem, int M) {
-    if (problem < 1 || problem > 4)
-        throw std::invalid_argument("DTLZ problem " + std::to_string(problem) + " is not one of 1, 2, 3, 4");
+// DTLZ `problem` (1 to 7) with M objectives and the published variable count, M - 1 + k with
+// k = 5 for DTLZ1, 10 for DTLZ2 to DTLZ6 and 20 for DTLZ7; DTLZ4 uses alpha = 100. Other
+// problem numbers and fewer than 2 objectives raise std::invalid_argument.
+inline EA::problems::Dtlz problem_of(int problem, int M) {
     if (M < 2) throw std::invalid_argument("DTLZ needs at least 2 objectives, got " + std::to_string(M));
-}
-
-// Size of the distance part x_M of the variables: 5 for DTLZ1, 10 for the others.
-inline int distance_variables(int problem) { return problem == 1 ? 5 : 10; }
-
-inline int variable_count(int problem, int M) { return M + distance_variables(problem) - 1; }
-
-// The exponent that DTLZ4 puts on the position variables to crowd the solutions towards the
-// axes; the other problems use the variables as they are.
-constexpr double dtlz4_alpha = 100.0;
-
-// Objectives (all minimised) of DTLZ `problem` (1 to 4) with M objectives at x, whose length
-// is variable_count(problem, M) and whose values lie in [0, 1].
-inline std::vector<double> dtlz_objectives(int problem, int M, const std::vector<double>& x) {
-    require_problem(problem, M);
-    const auto n = static_cast<std::size_t>(variable_count(problem, M));
-    if (x.size() != n)
-        throw std::invalid_argument("DTLZ" + std::to_string(problem) + " with " + std::to_string(M) +
-                                    " objectives takes " + std::to_string(n) + " variables, got " +
-                                    std::to_string(x.size()));
-    const auto position_count = static_cast<std::size_t>(M - 1);
-
-    // g: distance of x from the Pareto-optimal set, 0 exactly when every x_M is 0.5.
-    double g = 0.0;
-    if (problem == 1 || problem == 3) {
-        // The multimodal g of DTLZ1 and DTLZ3: 11^k - 1 local fronts.
-        double sum = 0.0;
-        for (std::size_t i = position_count; i < n; ++i)
-            sum += (x[i] - 0.5) * (x[i] - 0.5) - std::cos(20.0 * pi * (x[i] - 0.5));
-        g = 100.0 * (static_cast<double>(n - position_count) + sum);
-    } else {
-        for (std::size_t i = position_count; i < n; ++i) g += (x[i] - 0.5) * (x[i] - 0.5);
-    }
-
-    std::vector<double> f(static_cast<std::size_t>(M), 1.0 + g);
-    if (problem == 1) {
-        // Linear front: the objectives sum to 0.5 when g is 0.
-        for (std::size_t m = 0; m < f.size(); ++m) {
-            f[m] *= 0.5;
-            const std::size_t products = position_count - m;
-            for (std::size_t i = 0; i < products; ++i) f[m] *= x[i];
-            if (m > 0) f[m] *= 1.0 - x[products];
-        }
-        return f;
-    }
-    // Spherical front: the squared objectives sum to 1 when g is 0.
-    std::vector<double> angle(position_count);
-    for (std::size_t i = 0; i < position_count; ++i)
-        angle[i] = (problem == 4 ? std::pow(x[i], dtlz4_alpha) : x[i]) * pi / 2.0;
-    for (std::size_t m = 0; m < f.size(); ++m) {
-        const std::size_t products = position_count - m;
-        for (std::size_t i = 0; i < products; ++i) f[m] *= std::cos(angle[i]);
-        if (m > 0) f[m] *= std::sin(angle[products]);
-    }
-    return f;
+    return EA::problems::Dtlz(problem, static_cast<std::size_t>(M));
 }
 
 // The operators of the study, ready in <ea/operators.hpp>: simulated binary crossover with
@@ -126,49 +72,24 @@ inline unsigned int default_population(int M) {
 }
 
 // The generations of the study for three and five objectives; other counts of objectives
-// take the row of the nearer of the two.
+// take the row of the nearer of the two. The study ran DTLZ1 to DTLZ4 only: the others have
+// no default.
 inline int default_generations(int problem, int M) {
-    require_problem(problem, M);
+    problem_of(problem, M);
+    if (problem > 4)
+        throw std::invalid_argument("DTLZ" + std::to_string(problem) +
+                                    " was not part of the NSGA-III study and has no default number of generations");
     static const int three[] = {400, 250, 1000, 600};
     static const int five[] = {600, 350, 1000, 1000};
     return (M <= 3 ? three : five)[problem - 1];
 }
 
-// Points of the true Pareto front: the simplex lattice of reference_divisions(M) divisions,
-// scaled onto the plane f1 + ... + fM = 0.5 for DTLZ1 and projected onto the unit sphere for
-// DTLZ2 to DTLZ4.
+// Points of the true Pareto front, the problem's reference_front of reference_divisions(M)
+// divisions: for DTLZ1 the simplex lattice scaled onto the plane f1 + ... + fM = 0.5, for DTLZ2
+// to DTLZ4 the lattice projected onto the unit sphere (91 points for three objectives, 210 for
+// five).
 inline Front reference_front(int problem, int M) {
-    require_problem(problem, M);
-    const EA::Matrix lattice = EA::generate_referenceVectors(M, reference_divisions(M));
-    Front front(lattice.get_n_rows());
-    for (unsigned int r = 0; r < lattice.get_n_rows(); ++r) {
-        lattice.get_row(r, front[r]);
-        const double scale = problem == 1 ? 0.5 : 1.0 / EA::norm2(front[r]);
-        for (double& f : front[r]) f *= scale;
-    }
-    return front;
-}
-
-// Inverted generational distance: the mean, over the reference points, of the Euclidean
-// distance to the nearest member of `front`. It is small only when the front is both close
-// to the true front and spread over all of it. An empty front is infinitely far.
-inline double igd(const Front& front, const Front& reference) {
-    if (reference.empty()) throw std::invalid_argument("igd: the reference set is empty");
-    if (front.empty()) return std::numeric_limits<double>::infinity();
-    double sum = 0.0;
-    for (const Point& z : reference) {
-        double nearest = std::numeric_limits<double>::infinity();
-        for (const Point& p : front) {
-            if (p.size() != z.size())
-                throw std::invalid_argument("igd: a point of " + std::to_string(p.size()) + " objectives against " +
-                                            std::to_string(z.size()));
-            double squares = 0.0;
-            for (std::size_t k = 0; k < z.size(); ++k) squares += (p[k] - z[k]) * (p[k] - z[k]);
-            nearest = std::min(nearest, squares);
-        }
-        sum += std::sqrt(nearest);
-    }
-    return sum / static_cast<double>(reference.size());
+    return problem_of(problem, M).reference_front(static_cast<std::size_t>(reference_divisions(M)));
 }
 
 struct RunSettings {
@@ -204,10 +125,9 @@ inline Front first_front_objectives(const Generation& generation, const std::vec
 // Configures a solver as in the NSGA-III study, runs it and returns the objective vectors of
 // the final first front.
 inline Front solve_dtlz(const RunSettings& settings) {
-    require_problem(settings.problem, settings.objectives);
-    const int problem = settings.problem;
+    const EA::problems::Dtlz problem = problem_of(settings.problem, settings.objectives);
     const int M = settings.objectives;
-    const auto n = static_cast<std::size_t>(variable_count(problem, M));
+    const std::size_t n = problem.variable_count();
 
     Solver ga;
     ga.problem_mode = EA::GA_MODE::NSGA_III;
@@ -227,8 +147,8 @@ inline Front solve_dtlz(const RunSettings& settings) {
 
     std::vector<double> factors(static_cast<std::size_t>(M), 1.0);
     for (std::size_t m = 1; m < factors.size(); ++m) factors[m] = factors[m - 1] * settings.objective_scale;
-    ga.eval_solution = [problem, M, &factors](const Genes& genes, Evaluation& evaluation) {
-        evaluation.objectives = dtlz_objectives(problem, M, genes);
+    ga.eval_solution = [&problem, &factors](const Genes& genes, Evaluation& evaluation) {
+        evaluation.objectives = problem.objectives(genes);
         for (std::size_t m = 0; m < factors.size(); ++m) evaluation.objectives[m] *= factors[m];
         return true;  // the whole box is feasible
     };

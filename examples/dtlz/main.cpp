@@ -4,7 +4,8 @@
 //   dtlz --problem 2 --objectives 3 --generations 250 --population 92 --seed 1 [--csv front.csv]
 //        [--extreme-point-tolerance 1e-3]
 //
-// Without --generations and --population the settings of the NSGA-III study are used.
+// Without --generations and --population the settings of the NSGA-III study are used (the
+// study ran DTLZ1 to DTLZ4; DTLZ5 to DTLZ7 need --generations).
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -29,12 +30,13 @@ struct Options {
 };
 
 void print_usage(std::ostream& out) {
-    out << "usage: dtlz [--problem 1..4] [--objectives M] [--generations G] [--population N]\n"
+    out << "usage: dtlz [--problem 1..7] [--objectives M] [--generations G] [--population N]\n"
            "            [--seed S] [--csv FILE] [--report-every K] [--extreme-point-tolerance T]\n"
            "  --problem       DTLZ problem number (default 2)\n"
            "  --objectives    number of objectives, at least 2 (default 3)\n"
            "  --generations   generations after the initial one (default: that of the NSGA-III study,\n"
-           "                  400/250/1000/600 for three objectives, 600/350/1000/1000 for five)\n"
+           "                  400/250/1000/600 for three objectives, 600/350/1000/1000 for five, for\n"
+           "                  DTLZ1 to DTLZ4; DTLZ5 to DTLZ7 have no default)\n"
            "  --population    members per generation (default 92 for three objectives, 212 for five)\n"
            "  --seed          seed of the solver's random source (default 1)\n"
            "  --csv           write the final first front to FILE, one member per line\n"
@@ -84,7 +86,7 @@ Options parse_options(int argc, char** argv) {
         if (i + 1 >= argc) throw std::invalid_argument(option + " needs a value");
         const std::string value = argv[++i];
         if (option == "--problem") {
-            options.run.problem = static_cast<int>(parse_integer(option, value, 1, 4));
+            options.run.problem = static_cast<int>(parse_integer(option, value, 1, 7));
         } else if (option == "--objectives") {
             options.run.objectives = static_cast<int>(parse_integer(option, value, 2, 100));
         } else if (option == "--generations") {
@@ -143,15 +145,16 @@ int main(int argc, char** argv) {
         if (options.report_every > 0)
             options.run.on_generation = [&](int generation, const dtlz::Front& front) {
                 if (generation % options.report_every == 0)
-                    std::cout << "generation " << generation << ": IGD " << dtlz::igd(front, reference) << "\n";
+                    std::cout << "generation " << generation << ": IGD " << EA::indicators::igd(front, reference)
+                              << "\n";
             };
         std::cout << "DTLZ" << run.problem << ", " << run.objectives << " objectives, "
-                  << dtlz::variable_count(run.problem, run.objectives) << " variables, population "
+                  << dtlz::problem_of(run.problem, run.objectives).variable_count() << " variables, population "
                   << run.population << ", " << run.generations << " generations, seed " << run.seed << "\n";
 
         const dtlz::Front front = dtlz::solve_dtlz(run);
         std::cout << "first front: " << front.size() << " members\n";
-        std::cout << "IGD: " << dtlz::igd(front, reference) << "\n";
+        std::cout << "IGD: " << EA::indicators::igd(front, reference) << "\n";
         if (!options.csv_path.empty()) write_csv(options.csv_path, front, run.objectives);
     } catch (const std::exception& e) {
         std::cerr << "dtlz: " << e.what() << "\n";

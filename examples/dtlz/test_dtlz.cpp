@@ -28,58 +28,6 @@ struct Draws {
     }
 };
 
-// ---- the problems ----------------------------------------------------------------------
-
-struct ObjectiveCase {
-    const char* name;
-    int problem;
-    int M;
-    std::vector<double> position;  // x_1 .. x_{M-1}
-    double distance_value;         // every x of the distance part
-    std::vector<double> expected;
-};
-
-std::vector<double> point(const ObjectiveCase& c) {
-    std::vector<double> x = c.position;
-    x.resize(static_cast<std::size_t>(dtlz::variable_count(c.problem, c.M)), c.distance_value);
-    return x;
-}
-
-// Values worked out by hand from the published definitions. The distance part at 0.5 puts
-// the point on the front (g = 0); at 0 it gives g = 125 for DTLZ1 (k = 5), 2.5 for DTLZ2
-// and 250 for DTLZ3 (k = 10).
-TEST(DtlzObjectives, MatchHandComputedPoints) {
-    const double h = std::sqrt(0.5);
-    const std::vector<ObjectiveCase> cases = {
-        {"DTLZ1 corner", 1, 3, {1, 1}, 0.5, {0.5, 0, 0}},
-        {"DTLZ1 on the plane", 1, 3, {0.5, 0.25}, 0.5, {0.0625, 0.1875, 0.25}},
-        {"DTLZ1 g=125", 1, 3, {0.5, 0.25}, 0.0, {126 * 0.0625, 126 * 0.1875, 126 * 0.25}},
-        {"DTLZ1 five objectives", 1, 5, {0.5, 0.5, 0.5, 0.5}, 0.5, {0.03125, 0.03125, 0.0625, 0.125, 0.25}},
-        {"DTLZ2 middle", 2, 3, {0.5, 0.5}, 0.5, {0.5, 0.5, h}},
-        {"DTLZ2 g=2.5", 2, 3, {0.5, 0.5}, 0.0, {3.5 * 0.5, 3.5 * 0.5, 3.5 * h}},
-        {"DTLZ2 five objectives", 2, 5, {0.5, 0, 0, 1}, 0.5, {0, h, 0, 0, h}},
-        {"DTLZ3 g=250", 3, 3, {0.5, 0.5}, 0.0, {251 * 0.5, 251 * 0.5, 251 * h}},
-        // 0.5^100 is about 8e-31: DTLZ4 bends the middle of the box onto the f1 axis.
-        {"DTLZ4 middle goes to the f1 axis", 4, 3, {0.5, 0.5}, 0.5, {1, 0, 0}},
-        {"DTLZ4 upper corner", 4, 3, {1, 1}, 0.5, {0, 0, 1}},
-    };
-    for (const ObjectiveCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::vector<double> f = dtlz::dtlz_objectives(c.problem, c.M, point(c));
-        ASSERT_EQ(f.size(), c.expected.size());
-        for (std::size_t m = 0; m < f.size(); ++m) EXPECT_NEAR(f[m], c.expected[m], 1e-9 * (1 + c.expected[m]));
-    }
-}
-
-TEST(DtlzObjectives, RejectUnknownProblemsAndWrongVariableCounts) {
-    EXPECT_EQ(dtlz::variable_count(1, 3), 7);
-    EXPECT_EQ(dtlz::variable_count(2, 3), 12);
-    EXPECT_EQ(dtlz::variable_count(4, 5), 14);
-    EXPECT_THROW(dtlz::dtlz_objectives(2, 3, std::vector<double>(11, 0.5)), std::invalid_argument);
-    EXPECT_THROW(dtlz::dtlz_objectives(5, 3, std::vector<double>(12, 0.5)), std::invalid_argument);
-    EXPECT_THROW(dtlz::dtlz_objectives(2, 1, std::vector<double>(10, 0.5)), std::invalid_argument);
-}
-
 // ---- the operators with the settings of the study ---------------------------------------
 
 // Parents that sit on or next to the bounds are where an operator without bound handling
@@ -168,46 +116,25 @@ TEST(PolynomialMutation, ChangesAboutOneVariableInsideTheBounds) {
     EXPECT_GT(step / changed, 0.01);
 }
 
-// ---- reference front and IGD -----------------------------------------------------------
+// ---- the study's problem sizes and reference fronts ------------------------------------
+//
+// The problems, their fronts and the IGD are those of <ea/problems.hpp> and
+// <ea/indicators.hpp>, tested with them; here the sizes the study takes.
 
-TEST(ReferenceFront, HasTheLatticeSizeAndLiesOnTheTrueFront) {
-    struct Case {
-        int problem;
-        int M;
-        std::size_t points;
-    };
-    for (const Case c : {Case{1, 3, 91}, Case{2, 3, 91}, Case{1, 5, 210}, Case{4, 5, 210}}) {
-        SCOPED_TRACE("DTLZ" + std::to_string(c.problem) + " M=" + std::to_string(c.M));
-        const dtlz::Front front = dtlz::reference_front(c.problem, c.M);
-        ASSERT_EQ(front.size(), c.points);
-        for (const dtlz::Point& z : front) {
-            ASSERT_EQ(z.size(), static_cast<std::size_t>(c.M));
-            double sum = 0.0;
-            double squares = 0.0;
-            for (double f : z) {
-                EXPECT_GE(f, 0.0);
-                sum += f;
-                squares += f * f;
-            }
-            if (c.problem == 1)
-                EXPECT_NEAR(sum, 0.5, 1e-12);
-            else
-                EXPECT_NEAR(squares, 1.0, 1e-12);
-        }
-    }
+TEST(StudySettings, PublishedVariableCountsLatticesAndPopulations) {
+    EXPECT_EQ(dtlz::problem_of(1, 3).variable_count(), 7u);
+    EXPECT_EQ(dtlz::problem_of(2, 3).variable_count(), 12u);
+    EXPECT_EQ(dtlz::problem_of(4, 5).variable_count(), 14u);
+    EXPECT_EQ(dtlz::problem_of(7, 3).variable_count(), 22u);
+    EXPECT_THROW(dtlz::problem_of(8, 3), std::invalid_argument);
+    EXPECT_THROW(dtlz::problem_of(2, 1), std::invalid_argument);
+    EXPECT_EQ(dtlz::reference_front(1, 3).size(), 91u);
+    EXPECT_EQ(dtlz::reference_front(4, 5).size(), 210u);
     EXPECT_EQ(dtlz::default_population(3), 92u);
     EXPECT_EQ(dtlz::default_population(5), 212u);
-}
-
-// IGD measures from the reference set to the front: the point (1, 1) far from every
-// reference point adds nothing, the two uncovered reference points add 1 each. (Measured the
-// other way, from the front, the same sets would give 0.5.)
-TEST(Igd, IsTheMeanDistanceFromEachReferencePointToTheFront) {
-    const dtlz::Front reference = {{0, 0}, {1, 0}, {0, 1}};
-    EXPECT_DOUBLE_EQ(dtlz::igd({{0, 0}, {1, 1}}, reference), 2.0 / 3.0);
-    EXPECT_DOUBLE_EQ(dtlz::igd(reference, reference), 0.0);
-    EXPECT_EQ(dtlz::igd({}, reference), std::numeric_limits<double>::infinity());
-    EXPECT_THROW(dtlz::igd({{0, 0, 0}}, reference), std::invalid_argument);
+    EXPECT_EQ(dtlz::default_generations(3, 3), 1000);
+    EXPECT_EQ(dtlz::default_generations(4, 5), 1000);
+    EXPECT_THROW(dtlz::default_generations(5, 3), std::invalid_argument);
 }
 
 // ---- whole runs of the solver ----------------------------------------------------------
@@ -224,7 +151,7 @@ dtlz::RunSettings dtlz2_settings(std::uint64_t seed, int generations, double obj
 }
 
 double dtlz2_igd(const dtlz::RunSettings& settings) {
-    return dtlz::igd(dtlz::solve_dtlz(settings), dtlz::reference_front(2, 3));
+    return EA::indicators::igd(dtlz::solve_dtlz(settings), dtlz::reference_front(2, 3));
 }
 
 // Every draw comes from the seeded solver, so a seed repeats its run exactly.
@@ -376,8 +303,18 @@ TEST(Program, PrintsTheIgdAndWritesTheFrontAsCsv) {
     std::remove(csv.c_str());
 }
 
+// The problems beyond the study run as well, given the generations the study has none for.
+TEST(Program, RunsTheProblemsBeyondTheStudy) {
+    const ProgramRun run = run_program("--problem 7 --objectives 3 --generations 3 --population 12 --seed 1");
+    ASSERT_EQ(run.status, 0);
+    ASSERT_FALSE(run.lines.empty());
+    EXPECT_EQ(run.lines[0], "DTLZ7, 3 objectives, 22 variables, population 12, 3 generations, seed 1");
+    EXPECT_TRUE(std::regex_match(run.lines.back(), std::regex(R"(IGD: [0-9]\.[0-9]{4}e[-+][0-9]{2})")))
+        << run.lines.back();
+}
+
 TEST(Program, RejectsBadArgumentsWithStatus2) {
-    for (const char* arguments : {"--problem 5", "--objectives 1", "--population 1", "--seed x", "--generations",
+    for (const char* arguments : {"--problem 8", "--problem 5", "--objectives 1", "--population 1", "--seed x", "--generations",
                                   "--colour blue", "--extreme-point-tolerance -1",
                                   "--extreme-point-tolerance nan"}) {
         const ProgramRun run = run_program(arguments);
