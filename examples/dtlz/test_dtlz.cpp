@@ -314,8 +314,9 @@ TEST(Program, RunsTheProblemsBeyondTheStudy) {
 }
 
 TEST(Program, RejectsBadArgumentsWithStatus2) {
-    for (const char* arguments : {"--problem 8", "--problem 5", "--objectives 1", "--population 1", "--seed x", "--generations",
-                                  "--colour blue", "--extreme-point-tolerance -1",
+    // DTLZ5 has no default number of generations.
+    for (const char* arguments : {"--problem 8", "--problem 5", "--objectives 1", "--population 1", "--seed x",
+                                  "--generations", "--colour blue", "--extreme-point-tolerance -1",
                                   "--extreme-point-tolerance nan"}) {
         const ProgramRun run = run_program(arguments);
         EXPECT_EQ(run.status, 2) << arguments;

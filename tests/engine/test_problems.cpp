@@ -238,7 +238,9 @@ TEST(ReferenceFront, HasTheDocumentedSizeAndLiesOnTheTrueFront) {
              return f[1] - 4.0 * (1.0 - x * std::pow(std::cos(5.0 * pi * x), 2.0));
          }},
         {"C2-DTLZ2 M=3", [&] { return c2.reference_front(30); }, 0,
-         [&](const Point& f) { return std::fabs(squares_of(f) - 1.0) + std::max(0.0, c2.constraints_of_objectives(f)[0]); }},
+         [&](const Point& f) {
+             return std::fabs(squares_of(f) - 1.0) + std::max(0.0, c2.constraints_of_objectives(f)[0]);
+         }},
         // On C3-DTLZ4's front the tightest constraint holds with equality and none is broken.
         {"C3-DTLZ4 M=3", [&] { return c3.reference_front(12); }, 91,
          [&](const Point& f) {
@@ -451,7 +453,8 @@ TEST(ProblemArguments, AreCheckedWithMessagesThatNameTheProblem) {
          "EA::problems::ConstrainedDtlz: C1-DTLZ1 has 3 objectives, got a vector of 2"},
         {"Rosenbrock of one variable", [] { EA::problems::Rosenbrock(1); },
          "EA::problems::Rosenbrock: the number of variables is 1"},
-        {"Sphere of no variable", [] { EA::problems::Sphere(0); }, "EA::problems::Sphere: the number of variables is 0"},
+        {"Sphere of no variable", [] { EA::problems::Sphere(0); },
+         "EA::problems::Sphere: the number of variables is 0"},
         {"engineering problem with too few variables", [] { EA::problems::SpeedReducer().value({1, 2, 3}); },
          "EA::problems::SpeedReducer: SpeedReducer takes 7 variables, got 3"},
     };

@@ -197,7 +197,8 @@ TEST(CsvLog, AnIndicatorReferenceAddsTheHypervolumeAndIgdOfEachFirstFront) {
     EXPECT_EQ(lines_of(out.str()), (std::vector<std::string>{
                                        "generation,evaluations,front0_size,ideal_f1,ideal_f2,seconds,hypervolume,igd",
                                        "0,4,3,0.5,0.25,0.5,2.5,0.125",
-                                       "1,9,2,2,0,1,0," + EA::reports::number_text((std::sqrt(2.5) + std::sqrt(7.25)) / 2.0),
+                                       "1,9,2,2,0,1,0," +
+                                           EA::reports::number_text((std::sqrt(2.5) + std::sqrt(7.25)) / 2.0),
                                        "2,14,1,nan,1,1.5,0,inf",
                                    }));
 
@@ -250,13 +251,12 @@ TEST(Reports, RefuseIndicatorReferencesTheyCannotUse) {
     EXPECT_EQ(message_of([&] { three(0, mo_generation({{0.5, 2.0}}, 0.5), no_front); }),
               "progress_table: the first front's members have 2 objectives, the indicator reference 3");
 
-    EXPECT_EQ(message_of([&] { EA::reports::csv_log(ga, out, EA::reports::IndicatorReference{{1.0, std::nan("")}, {}}); }),
+    using Reference = EA::reports::IndicatorReference;
+    EXPECT_EQ(message_of([&] { EA::reports::csv_log(ga, out, Reference{{1.0, std::nan("")}, {}}); }),
               "csv_log: the hypervolume reference point has the value nan at objective 1; give finite values");
-    EXPECT_EQ(message_of([&] { EA::reports::csv_log(ga, out, EA::reports::IndicatorReference{{}, {{0.0, 1.0}, {1.0}}}); }),
+    EXPECT_EQ(message_of([&] { EA::reports::csv_log(ga, out, Reference{{}, {{0.0, 1.0}, {1.0}}}); }),
               "csv_log: point 1 of the IGD reference set has 1 objectives, point 0 2; give points of one size");
-    EXPECT_EQ(message_of([&] {
-                  EA::reports::progress_table(ga, out, 1, EA::reports::IndicatorReference{{1.0, 1.0}, {{0.0, 0.0, 0.0}}});
-              }),
+    EXPECT_EQ(message_of([&] { EA::reports::progress_table(ga, out, 1, Reference{{1.0, 1.0}, {{0.0, 0.0, 0.0}}}); }),
               "progress_table: the hypervolume reference point has 2 objectives, the IGD reference set 3");
 }
 

@@ -51,7 +51,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -61,6 +60,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "number_text.hpp"
 
 namespace EA {
 namespace indicators {
@@ -74,24 +75,19 @@ namespace detail {
     throw std::invalid_argument(std::string("EA::indicators::") + who + ": " + what);
 }
 
-inline std::string text_of(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
 // A set is not empty, and each of its points has M finite values.
 inline void require_points(const char* who, const char* set_name, const Front& points, std::size_t M) {
     if (points.empty()) indicator_error(who, std::string("the ") + set_name + " is empty");
+    // The name of point i, made only for a message.
+    const auto point = [set_name](std::size_t i) { return "point " + std::to_string(i) + " of the " + set_name; };
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (points[i].size() != M)
-            indicator_error(who, std::string("point ") + std::to_string(i) + " of the " + set_name + " has " +
-                                     std::to_string(points[i].size()) + " objectives, expected " + std::to_string(M));
+            indicator_error(who, point(i) + " has " + std::to_string(points[i].size()) + " objectives, expected " +
+                                     std::to_string(M));
         for (std::size_t k = 0; k < M; ++k)
             if (!std::isfinite(points[i][k]))
-                indicator_error(who, std::string("point ") + std::to_string(i) + " of the " + set_name +
-                                         " has the value " + text_of(points[i][k]) + " at objective " +
-                                         std::to_string(k) + "; every value must be finite");
+                indicator_error(who, point(i) + " has the value " + EA::detail::shortest_text(points[i][k]) +
+                                         " at objective " + std::to_string(k) + "; every value must be finite");
     }
 }
 
@@ -100,15 +96,16 @@ inline void require_dominated_reference(const char* who, const Front& points, co
     if (reference.empty()) indicator_error(who, "the reference point has no objectives");
     for (std::size_t k = 0; k < reference.size(); ++k)
         if (!std::isfinite(reference[k]))
-            indicator_error(who, "the reference point has the value " + text_of(reference[k]) + " at objective " +
-                                     std::to_string(k) + "; every value must be finite");
+            indicator_error(who, "the reference point has the value " + EA::detail::shortest_text(reference[k]) +
+                                     " at objective " + std::to_string(k) + "; every value must be finite");
     require_points(who, "point set", points, reference.size());
     for (std::size_t i = 0; i < points.size(); ++i)
         for (std::size_t k = 0; k < reference.size(); ++k)
             if (!(points[i][k] < reference[k]))
-                indicator_error(who, "point " + std::to_string(i) + " does not dominate the reference point: its objective " +
-                                         std::to_string(k) + " is " + text_of(points[i][k]) + ", the reference point's " +
-                                         text_of(reference[k]) +
+                indicator_error(who, "point " + std::to_string(i) +
+                                         " does not dominate the reference point: its objective " + std::to_string(k) +
+                                         " is " + EA::detail::shortest_text(points[i][k]) + ", the reference point's " +
+                                         EA::detail::shortest_text(reference[k]) +
                                          "; every point must lie below the reference point in every objective");
 }
 
@@ -353,8 +350,9 @@ private:
     static void sort_rows(Level& level, const double* rows, std::size_t n, std::size_t dims, std::size_t key) {
         level.order.resize(n);
         std::iota(level.order.begin(), level.order.end(), std::size_t{0});
-        std::sort(level.order.begin(), level.order.end(),
-                  [rows, dims, key](std::size_t a, std::size_t b) { return rows[a * dims + key] < rows[b * dims + key]; });
+        std::sort(level.order.begin(), level.order.end(), [rows, dims, key](std::size_t a, std::size_t b) {
+            return rows[a * dims + key] < rows[b * dims + key];
+        });
         level.sorted.resize(n * dims);
         for (std::size_t i = 0; i < n; ++i)
             std::copy(rows + level.order[i] * dims, rows + (level.order[i] + 1) * dims,

@@ -40,7 +40,6 @@
 // points before that filter. C2-DTLZ2 keeps the sphere points that satisfy its constraint.
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
@@ -49,6 +48,7 @@
 #include <vector>
 
 #include "matrix.hpp"
+#include "number_text.hpp"
 #include "reference_directions.hpp"
 
 namespace EA {
@@ -65,13 +65,6 @@ constexpr double pi = 3.14159265358979323846;
     throw std::invalid_argument(std::string("EA::problems::") + who + ": " + what);
 }
 
-// The shortest text that reads back as the same value, for messages about numbers.
-inline std::string text_of(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
 // The box of the variables, and the checks every problem makes of its arguments.
 class Box {
 public:
@@ -84,18 +77,24 @@ protected:
     Box(std::size_t n, double low, double high) : lower(n, low), upper(n, high) {}
     Box(std::vector<double> low, std::vector<double> high) : lower(std::move(low)), upper(std::move(high)) {}
 
-    void require_length(const char* who, const std::string& problem, const std::vector<double>& x) const {
+    // `problem` makes the problem's name for a message, so that a call that passes pays nothing
+    // for it.
+    template <class Name>
+    void require_length(const char* who, const Name& problem, const std::vector<double>& x) const {
         if (x.size() != lower.size())
-            problem_error(who, problem + " takes " + std::to_string(lower.size()) + " variables, got " +
+            problem_error(who, problem() + " takes " + std::to_string(lower.size()) + " variables, got " +
                                    std::to_string(x.size()));
     }
 
-    void require_within_bounds(const char* who, const std::string& problem, const std::vector<double>& x) const {
+    template <class Name>
+    void require_within_bounds(const char* who, const Name& problem, const std::vector<double>& x) const {
         require_length(who, problem, x);
         for (std::size_t i = 0; i < x.size(); ++i)
             if (!(x[i] >= lower[i] && x[i] <= upper[i]))
-                problem_error(who, problem + ": variable " + std::to_string(i) + " is " + text_of(x[i]) +
-                                       ", outside its bounds [" + text_of(lower[i]) + ", " + text_of(upper[i]) + "]");
+                problem_error(who, problem() + ": variable " + std::to_string(i) + " is " +
+                                       EA::detail::shortest_text(x[i]) + ", outside its bounds [" +
+                                       EA::detail::shortest_text(lower[i]) + ", " +
+                                       EA::detail::shortest_text(upper[i]) + "]");
     }
 
     std::vector<double> lower;
@@ -203,7 +202,7 @@ public:
     std::size_t objective_count() const { return 2; }
 
     Point objectives(const std::vector<double>& x) const {
-        require_within_bounds("Zdt", name(), x);
+        require_within_bounds("Zdt", [this] { return name(); }, x);
         const double n = static_cast<double>(x.size());
         const double f1 = id == 6 ? zdt6_f1(x[0]) : x[0];
         double sum = 0.0;
@@ -288,7 +287,8 @@ public:
     std::size_t distance_variable_count() const { return variable_count() - (M_objectives - 1); }
 
     Point objectives(const std::vector<double>& x) const {
-        require_within_bounds("Dtlz", name() + " with " + std::to_string(M_objectives) + " objectives", x);
+        require_within_bounds(
+            "Dtlz", [this] { return name() + " with " + std::to_string(M_objectives) + " objectives"; }, x);
         const double g = distance(x);
         if (id == 1) return linear_front(x, g);
         if (id == 7) return patches(x, g);
@@ -518,7 +518,7 @@ public:
     std::size_t distance_variable_count() const { return l_distance; }
 
     Point objectives(const std::vector<double>& z) const {
-        require_within_bounds("Wfg", name(), z);
+        require_within_bounds("Wfg", [this] { return name(); }, z);
         std::vector<double> y(z.size());
         for (std::size_t i = 0; i < z.size(); ++i) y[i] = z[i] / upper[i];
         return objectives_of_parameters(transform(y));
@@ -786,7 +786,9 @@ protected:
                                              " needs at least " + std::to_string(minimum_n));
     }
 
-    void require_x(const std::vector<double>& x) const { require_length(label.c_str(), label, x); }
+    void require_x(const std::vector<double>& x) const {
+        require_length(label.c_str(), [this] { return label; }, x);
+    }
 
 private:
     std::string label;

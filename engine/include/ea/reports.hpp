@@ -37,7 +37,6 @@
 // the last generation reported if it was not written yet. finish() may be called more than once.
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <fstream>
@@ -55,17 +54,14 @@
 #include <vector>
 
 #include "indicators.hpp"
+#include "number_text.hpp"
 #include "records.hpp"
 
 namespace EA {
 namespace reports {
 
 // The shortest text that reads back as the same double ("0.1", "1e-05", "inf", "nan").
-inline std::string number_text(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
+inline std::string number_text(double value) { return EA::detail::shortest_text(value); }
 
 // One generation as the reports see it.
 struct GenerationSummary {
@@ -263,8 +259,9 @@ std::vector<std::vector<double>> finite_first_front(const Generation& g) {
 // The indicators that `reference` asks for, of a first front (its finite members).
 inline void add_indicators(GenerationSummary& summary, const std::vector<std::vector<double>>& front,
                            const IndicatorReference& reference, const char* who) {
-    const std::size_t M = reference.hypervolume_point.empty() ? (reference.igd_set.empty() ? 0 : reference.igd_set[0].size())
-                                                              : reference.hypervolume_point.size();
+    const std::size_t M = reference.hypervolume_point.empty()
+                              ? (reference.igd_set.empty() ? 0 : reference.igd_set[0].size())
+                              : reference.hypervolume_point.size();
     for (const std::vector<double>& f : front)
         if (f.size() != M)
             throw std::runtime_error(std::string(who) + ": the first front's members have " + std::to_string(f.size()) +
@@ -279,7 +276,8 @@ inline void add_indicators(GenerationSummary& summary, const std::vector<std::ve
         summary.hypervolume = inside.empty() ? 0.0 : indicators::hypervolume(inside, reference.hypervolume_point);
     }
     if (!reference.igd_set.empty())
-        summary.igd = front.empty() ? std::numeric_limits<double>::infinity() : indicators::igd(front, reference.igd_set);
+        summary.igd =
+            front.empty() ? std::numeric_limits<double>::infinity() : indicators::igd(front, reference.igd_set);
 }
 
 inline void require_many_objective(const GenerationSummary& summary, const IndicatorReference& reference,
@@ -406,7 +404,8 @@ public:
         State& s = *state;
         GenerationSummary summary = s.tally.add(step, g);
         detail::require_many_objective(summary, s.reference, "csv_log");
-        if (!s.reference.empty()) detail::add_indicators(summary, detail::finite_first_front(g), s.reference, "csv_log");
+        if (!s.reference.empty())
+            detail::add_indicators(summary, detail::finite_first_front(g), s.reference, "csv_log");
         std::ostream& out = s.output.get();
         if (!s.header_written) write_header(out, summary);
         s.header_written = true;
