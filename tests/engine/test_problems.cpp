@@ -455,8 +455,11 @@ TEST(ProblemArguments, AreCheckedWithMessagesThatNameTheProblem) {
          "EA::problems::Rosenbrock: the number of variables is 1"},
         {"Sphere of no variable", [] { EA::problems::Sphere(0); },
          "EA::problems::Sphere: the number of variables is 0"},
-        {"engineering problem with too few variables", [] { EA::problems::SpeedReducer().value({1, 2, 3}); },
-         "EA::problems::SpeedReducer: SpeedReducer takes 7 variables, got 3"},
+        // Too many rather than too few: g++ 12 at -O3 warns of the reads past a short vector
+        // that the check rules out.
+        {"engineering problem with too many variables",
+         [] { EA::problems::SpeedReducer().value(std::vector<double>(9, 3.0)); },
+         "EA::problems::SpeedReducer: SpeedReducer takes 7 variables, got 9"},
     };
     for (const Case& c : cases) {
         try {
