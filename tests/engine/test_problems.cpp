@@ -446,6 +446,10 @@ TEST(ProblemArguments, AreCheckedWithMessagesThatNameTheProblem) {
         {"ZDT4 below -5", [&] { zdt4.objectives(variables(10, {0.5, -5.5}, 0.0)); },
          "EA::problems::Zdt: ZDT4: variable 1 is -5.5, outside its bounds [-5, 5]"},
         {"no divisions", [&] { dtlz2.reference_front(0); }, "EA::problems::Dtlz: reference_front needs at least 1"},
+        // A front in pieces is sampled on a grid of (divisions + 1)^(M - 1) points.
+        {"a grid too fine for the objectives", [] { EA::problems::Dtlz(7, 10).reference_front(12); },
+         "EA::problems::Dtlz: reference_front(12) samples 13^9 points of the position variables, more than the "
+         "1000000 it takes"},
         {"constrained type 4", [] { EA::problems::ConstrainedDtlz(4, 3); },
          "EA::problems::ConstrainedDtlz: the type is 4"},
         {"constraints of the wrong length",

@@ -34,10 +34,12 @@
 // reference_front(divisions) maps the simplex lattice of `divisions` divisions (the engine's
 // reference directions) onto the front where the front is a simplex-like surface (DTLZ1-4,
 // WFG4-9, C1-DTLZ1, C3-DTLZ4): C(divisions + M - 1, M - 1) points. Curves (every ZDT, DTLZ5,
-// DTLZ6, WFG3) get divisions + 1 points evenly spaced along their parameter. Fronts in pieces
-// or of a shape without a lattice map (DTLZ7, WFG1, WFG2) take the position variables on a
+// DTLZ6, WFG3) get divisions + 1 points evenly spaced along their parameter, ZDT3 those of
+// them on its non-dominated pieces. Fronts in pieces or of a shape without a lattice map
+// (DTLZ7, WFG1, WFG2) take the position variables on a
 // grid of divisions + 1 values each and keep the non-dominated images, (divisions + 1)^(M-1)
-// points before that filter. C2-DTLZ2 keeps the sphere points that satisfy its constraint.
+// points before that filter (at most a million). C2-DTLZ2 keeps the sphere points that satisfy
+// its constraint.
 
 #include <algorithm>
 #include <cmath>
@@ -126,15 +128,15 @@ inline bool dominates(const Point& a, const Point& b) {
     return better;
 }
 
-// The points that no other point dominates, once each, in their first order.
-inline Front non_dominated(const Front& points) {
+// The points that no other point dominates, once each, in lexicographic order: sorted so, a
+// point can only be dominated by one before it, so each is compared with those kept.
+inline Front non_dominated(Front points) {
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
     Front kept;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        bool dominated = false;
-        for (std::size_t j = 0; j < points.size() && !dominated; ++j)
-            dominated = j != i && (dominates(points[j], points[i]) || (j < i && points[j] == points[i]));
-        if (!dominated) kept.push_back(points[i]);
-    }
+    for (const Point& p : points)
+        if (std::none_of(kept.begin(), kept.end(), [&p](const Point& q) { return dominates(q, p); }))
+            kept.push_back(p);
     return kept;
 }
 
@@ -156,8 +158,18 @@ inline Front sphere_lattice(std::size_t M, std::size_t divisions) {
     return points;
 }
 
+// The most points a grid of position variables may have: a front in pieces is sampled on one
+// and filtered, and (divisions + 1)^(M - 1) grows fast with the objectives.
+constexpr double grid_points_max = 1e6;
+
 // Every point of the grid {0, 1/d, ..., 1}^count, the first coordinate slowest.
-inline Front unit_grid(std::size_t count, std::size_t divisions) {
+inline Front unit_grid(const char* who, std::size_t count, std::size_t divisions) {
+    const double points = std::pow(static_cast<double>(divisions + 1), static_cast<double>(count));
+    if (points > grid_points_max)
+        problem_error(who, "reference_front(" + std::to_string(divisions) + ") samples " +
+                               std::to_string(divisions + 1) + "^" + std::to_string(count) +
+                               " points of the position variables, more than the 1000000 it takes; give fewer "
+                               "divisions");
     Front grid(1, Point());
     for (std::size_t c = 0; c < count; ++c) {
         Front longer;
@@ -324,7 +336,7 @@ public:
             }
             return front;
         }
-        for (const Point& position : detail::unit_grid(M_objectives - 1, divisions)) {
+        for (const Point& position : detail::unit_grid("Dtlz", M_objectives - 1, divisions)) {
             std::copy(position.begin(), position.end(), x.begin());
             front.push_back(objectives(x));
         }
@@ -488,8 +500,10 @@ inline double shape_value(Shape shape, const std::vector<double>& x, std::size_t
 // sum (f_m / 2m)^2 = 1 (WFG4-9).
 //
 // WFG3's reference front is the line of the published definition (x_2..x_{M-1} = 0.5 on the
-// front). For M >= 3 the true front is larger (Ishibuchi et al. 2017: points off the optimum
-// of the distance variables are non-dominated too), so an IGD against it is only indicative.
+// front). For M >= 3 the true front is larger (Ishibuchi, Masuda and Nojima 2016: off the
+// optimum of the distance variables the position parameters that A_i = 0 pins to 0.5 come
+// free, and some of the points they reach are non-dominated), so an IGD against the line is
+// only indicative.
 class Wfg : public detail::Box {
 public:
     // k = 0 takes 2 (M - 1), the usual setting, and l = 0 takes 20.
@@ -542,7 +556,7 @@ public:
             }
             return front;
         }
-        for (const Point& x : detail::unit_grid(M - 1, divisions)) front.push_back(front_point(x));
+        for (const Point& x : detail::unit_grid("Wfg", M - 1, divisions)) front.push_back(front_point(x));
         return detail::non_dominated(front);
     }
 
