@@ -1183,7 +1183,7 @@ private:
                                      ", above the largest supported value " +
                                      std::to_string(std::numeric_limits<int>::max()));
         const auto obj_dept = static_cast<int>(N_robj);
-        reference_vectors = generate_referenceVectors(obj_dept, static_cast<int>(reference_vector_divisions));
+        reference_vectors = EA::reference_directions_for_selection(obj_dept, static_cast<int>(reference_vector_divisions));
         reference_vectors_divisions = reference_vector_divisions;
     }
 };
