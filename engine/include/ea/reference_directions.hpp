@@ -2,7 +2,9 @@
 #define EA_REFERENCE_DIRECTIONS_HPP
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -117,6 +119,34 @@ inline Matrix lattice_matrix(int dept, int N_division) {
 }
 
 }  // namespace detail
+
+// Whether `directions` are exactly the lattice of N_division divisions in as many objectives
+// as they have columns (0 divisions: the one row 0 / 0), in order, bit for bit; walked
+// without building a second matrix.
+inline bool is_reference_lattice(const Matrix& directions, int N_division) {
+    const int dept = static_cast<int>(directions.get_n_cols());
+    if (dept <= 0 || N_division < 0) return false;
+    std::int64_t count = 0;
+    try {
+        count = get_number_reference_vectors(dept, N_division);
+    } catch (const std::overflow_error&) {
+        return false;
+    }
+    if (count != static_cast<std::int64_t>(directions.get_n_rows())) return false;
+    std::vector<int> parts(static_cast<std::size_t>(dept), 0);
+    parts.back() = N_division;
+    const double divisor = static_cast<double>(N_division);
+    unsigned int row = 0;
+    do {
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const double expected = static_cast<double>(parts[k]) / divisor;
+            const double stored = directions(row, static_cast<unsigned int>(k));
+            if (!(stored == expected || (std::isnan(stored) && std::isnan(expected)))) return false;
+        }
+        ++row;
+    } while (N_division > 0 && detail::next_composition(parts));
+    return true;
+}
 
 // Every vector of `dept` non-negative integers summing to N_division, in ascending
 // lexicographic order; the niching tie-breaks depend on this order.
