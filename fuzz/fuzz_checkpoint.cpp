@@ -35,6 +35,8 @@
 #include <ea/genetic.hpp>
 #include <ea/serialization.hpp>
 
+#include "fuzz_support.hpp"
+
 namespace {
 
 struct Cost {
@@ -51,19 +53,8 @@ using Rnd01 = std::function<double(void)>;
 constexpr unsigned population = 12;
 constexpr EA::GA_MODE modes[] = {EA::GA_MODE::SOGA, EA::GA_MODE::IGA, EA::GA_MODE::NSGA_III};
 
-bool tracing() {
-    static const bool on = [] {
-        const char* value = std::getenv("EA_FUZZ_TRACE");
-        return value != nullptr && *value != '\0' && *value != '0';
-    }();
-    return on;
-}
-
-[[noreturn]] void finding(const std::string& what) {
-    std::fprintf(stderr, "\n*** FINDING: %s\n", what.c_str());
-    std::fflush(stderr);
-    std::abort();
-}
+using ea_fuzz::finding;
+using ea_fuzz::tracing;
 
 // Genes of any length (an edited member may have none); the costs never throw.
 double gene(const Genes& x, std::size_t k) { return x.empty() ? 0.0 : x[k % x.size()]; }

@@ -26,8 +26,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -224,63 +224,73 @@ private:
         return i;
     }
 
-    // Checks the listing whose marker is at `at`; returns the index of the line after it.
-    std::size_t check_listing(const Lines& guide, std::size_t at) {
+    // The block under a marker line: the text between the marker's opening and "-->", and the
+    // lines of the fenced block on the next line.
+    struct MarkedBlock {
+        std::string text;
+        Lines shown;
+        std::size_t first_line = 0;  // of `shown`, counted from 1
+    };
+
+    // The block whose marker is at `at` (of kind "listing" or "output"), or nothing, with the
+    // problem reported; `next` is set to the index of the line after it either way.
+    std::optional<MarkedBlock> marked_block(const Lines& guide, std::size_t at, const std::string& open,
+                                            const std::string& kind, std::size_t& next) {
         const std::string marker = trim(guide[at]);
         const std::string close = "-->";
-        if (marker.size() < close.size() || marker.compare(marker.size() - close.size(), close.size(), close) != 0) {
-            problem(at + 1, "a listing line must end in \"-->\"");
-            return at + 1;
+        next = at + 1;
+        if (marker.size() < open.size() + close.size() ||
+            marker.compare(marker.size() - close.size(), close.size(), close) != 0) {
+            problem(at + 1, (kind == "output" ? "an " : "a ") + kind + " line must end in \"-->\"");
+            return std::nullopt;
         }
-        const std::string target = trim(marker.substr(std::string(listing_open).size(),
-                                                      marker.size() - std::string(listing_open).size() - close.size()));
-        const auto hash = target.find('#');
-        const std::string file = target.substr(0, hash);
-        const std::string region = hash == std::string::npos ? "" : target.substr(hash + 1);
-
+        MarkedBlock block;
+        block.text = trim(marker.substr(open.size(), marker.size() - open.size() - close.size()));
         if (at + 1 >= guide.size() || !starts_with(trim(guide[at + 1]), "```")) {
-            problem(at + 1, "the listing of " + target + " is not followed by a code block on the next line");
-            return at + 1;
+            problem(at + 1, "the " + kind + " of " + block.text + " is not followed by a code block on the next line");
+            return std::nullopt;
         }
         const std::size_t end = closing_fence(guide, at + 1);
         if (end == guide.size()) {
-            problem(at + 2, "the code block of " + target + " is never closed");
-            return end;
+            problem(at + 2, "the code block of " + (kind == "output" ? "the output of " : std::string()) + block.text +
+                                " is never closed");
+            next = end;
+            return std::nullopt;
         }
-        const Lines shown(guide.begin() + static_cast<std::ptrdiff_t>(at + 2),
-                          guide.begin() + static_cast<std::ptrdiff_t>(end));
-        compare(at + 3, target, shown, expected_listing(root, file, region));
+        block.shown.assign(guide.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                           guide.begin() + static_cast<std::ptrdiff_t>(end));
+        block.first_line = at + 3;
+        next = end + 1;
+        return block;
+    }
+
+    // Checks the listing whose marker is at `at`; returns the index of the line after it.
+    std::size_t check_listing(const Lines& guide, std::size_t at) {
+        std::size_t next = at + 1;
+        const auto block = marked_block(guide, at, listing_open, "listing", next);
+        if (!block) return next;
+        const std::string& target = block->text;
+        const auto hash = target.find('#');
+        const std::string file = target.substr(0, hash);
+        const std::string region = hash == std::string::npos ? "" : target.substr(hash + 1);
+        compare(block->first_line, target, block->shown, expected_listing(root, file, region));
         ++listings;
         if (region.empty()) listed_whole.insert(file);
-        return end + 1;
+        return next;
     }
 
     // Checks the output block whose marker is at `at`; returns the index of the line after it.
     std::size_t check_output(const Lines& guide, std::size_t at) {
-        const std::string marker = trim(guide[at]);
-        const std::string close = "-->";
-        const std::size_t open_size = std::string(output_open).size();
-        if (marker.size() < open_size + close.size() ||
-            marker.compare(marker.size() - close.size(), close.size(), close) != 0) {
-            problem(at + 1, "an output line must end in \"-->\"");
-            return at + 1;
-        }
-        const std::string command_line = trim(marker.substr(open_size, marker.size() - open_size - close.size()));
+        std::size_t next = at + 1;
+        const auto block = marked_block(guide, at, output_open, "output", next);
+        if (!block) return next;
+        const std::string& command_line = block->text;
         const std::vector<std::string> words = tokens(command_line);
-        if (at + 1 >= guide.size() || !starts_with(trim(guide[at + 1]), "```")) {
-            problem(at + 1, "the output of " + command_line + " is not followed by a code block on the next line");
-            return at + 1;
-        }
-        const std::size_t end = closing_fence(guide, at + 1);
-        if (end == guide.size()) {
-            problem(at + 2, "the code block of the output of " + command_line + " is never closed");
-            return end;
-        }
         ++outputs;
         const auto program = words.empty() ? programs.end() : programs.find(words[0]);
         if (program == programs.end()) {
             problem(at + 1, "no program is given for the output of \"" + command_line + "\" (--run NAME=PROGRAM)");
-            return end + 1;
+            return next;
         }
         shown_outputs.insert(words[0]);
         std::string command = quoted(program->second);
@@ -288,14 +298,13 @@ private:
         const Printed printed = run_command(command);
         if (!printed.succeeded) {
             problem(at + 1, command_line + " did not run to its end with status 0");
-            return end + 1;
+            return next;
         }
-        const Lines shown(guide.begin() + static_cast<std::ptrdiff_t>(at + 2),
-                          guide.begin() + static_cast<std::ptrdiff_t>(end));
+        const Lines& shown = block->shown;
         if (shown.size() > printed.lines.size()) {
-            problem(at + 3, "the output of " + command_line + " shows " + std::to_string(shown.size()) +
-                                " lines, but the program prints " + std::to_string(printed.lines.size()));
-            return end + 1;
+            problem(block->first_line, "the output of " + command_line + " shows " + std::to_string(shown.size()) +
+                                           " lines, but the program prints " + std::to_string(printed.lines.size()));
+            return next;
         }
         const std::size_t first = printed.lines.size() - shown.size();
         for (std::size_t k = 0; k < shown.size(); ++k) {
@@ -305,10 +314,10 @@ private:
                  << ":\n"
                  << "    guide:   " << shown[k] << "\n"
                  << "    printed: " << printed.lines[first + k];
-            problem(at + 3 + k, text.str());
+            problem(block->first_line + k, text.str());
             break;
         }
-        return end + 1;
+        return next;
     }
 
     void compare(std::size_t first_line, const std::string& target, const Lines& shown, const Expected& expected) {

@@ -342,10 +342,13 @@ inline bool draws_only_zeros(std::mt19937_64 rng) {
     return true;
 }
 
-// The many-objective memory as the next selection reads it: an ideal point of N_robj
-// components, extreme points that are none yet or one of N_robj values per axis, directions
-// that are none yet or the lattice of their divisions, and divisions within what a selection
-// can build for N_robj objectives.
+// The many-objective memory as the next selection reads it, once the callbacks have been found
+// to give N_robj reduced objectives: an ideal point of N_robj components, extreme points that
+// are none yet or one of N_robj values per axis, directions that are none yet or the lattice of
+// their divisions, and divisions within what a selection can build for N_robj objectives. A run
+// can leave other shapes (callbacks whose lengths change, calculate_N_robj or
+// reference_vector_divisions changed between steps) and save them; they are refused on loading,
+// where the first step would refuse them with a message about something else.
 template <typename GeneType, typename MiddleCostType>
 Inconsistency unusable_many_objective_memory(const CheckpointState<GeneType, MiddleCostType>& s) {
     const std::string objectives = std::to_string(s.N_robj) + " reduced objectives";
@@ -437,7 +440,6 @@ Inconsistency find_inconsistency(const CheckpointState<GeneType, MiddleCostType>
                 return {"member", "member " + std::to_string(i) + " has " +
                                       std::to_string(g.chromosomes[i].objectives.size()) + " objectives, member 0 has " +
                                       std::to_string(g.chromosomes[0].objectives.size())};
-        if (const auto wrong = unusable_many_objective_memory(s)) return wrong;
     }
     if (draws_only_zeros(s.rng))
         return {"random_engine", "the generator's state is all zero, from which it draws 0 for ever (seeding never "
@@ -1066,9 +1068,13 @@ CheckpointState<GeneType, MiddleCostType> read_checkpoint(
     checkpoint_detail::read_members(reader, member_lines, read_member, state.last_generation);
     if (const auto wrong = checkpoint_detail::find_inconsistency(state))
         reader.fail_at_field(wrong.field, "field '" + wrong.field + "': " + wrong.message);
-    if (!checkpoint_detail::is_single_objective(state.problem_mode) && expected.objective_count_mismatch) {
-        const std::string why = expected.objective_count_mismatch(state);
-        if (!why.empty()) reader.fail_at_field("N_robj", why);
+    if (!checkpoint_detail::is_single_objective(state.problem_mode)) {
+        if (expected.objective_count_mismatch) {
+            const std::string why = expected.objective_count_mismatch(state);
+            if (!why.empty()) reader.fail_at_field("N_robj", why);
+        }
+        if (const auto wrong = checkpoint_detail::unusable_many_objective_memory(state))
+            reader.fail_at_field(wrong.field, "field '" + wrong.field + "': " + wrong.message);
     }
     return state;
 }
