@@ -1033,7 +1033,8 @@ void read_members(const CheckpointReader& r, std::vector<MemberLine>& member_lin
 }  // namespace checkpoint_detail
 
 // Writes the state to `path`, replacing an older checkpoint there only once the new one is
-// complete on the disk. The state is checked first: a checkpoint that is written can be loaded.
+// complete on the disk. The state is checked first, so that what is written is a whole
+// generation; loading checks besides whether the loading solver can run it.
 template <typename GeneType, typename MiddleCostType>
 void write_checkpoint(const std::string& path, const CheckpointState<GeneType, MiddleCostType>& state,
                       const WriteMember<GeneType, MiddleCostType>& write_member) {
