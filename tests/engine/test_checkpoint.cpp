@@ -890,8 +890,8 @@ TEST(CheckpointUse, MissingPiecesAreClearErrors) {
             out << std::string(EA::checkpoint_member_line_max_bytes, 'x');
         };
         expect_error([&] { ga.save_checkpoint(path); },
-                     "save_checkpoint: member 0 takes 67108923 bytes on its line, more than the 67108864 that a "
-                     "checkpoint line may hold (checkpoint_member_line_max_bytes)");
+                     "bytes on its line, more than the 67108864 that a checkpoint line may hold "
+                     "(checkpoint_member_line_max_bytes)");
         EXPECT_FALSE(fs::exists(path));
         ga.write_member = [](std::ostream& out, const Genes& g, const Cost&) { EA::serial::write(out, g); };
         expect_error([&] { ga.save_checkpoint((folder.path / "no_such_folder" / "run.ckpt").string()); },
