@@ -551,6 +551,12 @@ const BadFileCase bad_files[] = {
          return with_fresh_checksum(replace_line(t, "reference_vector_divisions", "reference_vector_divisions 70000"));
      },
      as_set, 0, "field 'reference_vector_divisions': fast_combination_count: C(70002, 2) does not fit"},
+    {"DivisionsAtTheEndOfTheIntRange", GA_MODE::NSGA_III,
+     [](const std::string& t) {
+         return with_fresh_checksum(
+             replace_line(t, "reference_vector_divisions", "reference_vector_divisions 2147483647"));
+     },
+     as_set, 0, "fast_combination_count: C(2147483649, 2147483647) does not fit a 32-bit signed integer"},
     {"DivisionsBeyondTheIntRange", GA_MODE::NSGA_III,
      [](const std::string& t) {
          return with_fresh_checksum(

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,8 +14,14 @@
 
 namespace EA {
 
+// C(N_objectives + N_divisions - 1, N_divisions). The sum is taken in 64 bits: in int it would
+// overflow for divisions near the int range, before the count could be refused.
 inline int get_number_reference_vectors(int N_objectives, int N_divisions) {
-    return fast_combination_count(N_objectives + N_divisions - 1, N_divisions);
+    const std::int64_t n = std::int64_t(N_objectives) + N_divisions - 1;
+    if (n > std::numeric_limits<int>::max())
+        throw std::overflow_error("fast_combination_count: C(" + std::to_string(n) + ", " + std::to_string(N_divisions) +
+                                  ") does not fit a 32-bit signed integer; use fewer objectives or divisions");
+    return fast_combination_count(static_cast<int>(n), N_divisions);
 }
 
 // The most memory that a set of reference directions may take: 1 GiB. Many-objective runs use
