@@ -54,8 +54,10 @@
 //   checksum fnv1a64 3f2a9c0d1e7b4a55   FNV-1a (64 bits) of every byte before this line
 //
 // Numbers are written by EA::serial (floating point in exact hexadecimal). The file is written
-// beside the old one under a temporary name, flushed to the disk and renamed over it, so a crash
-// while writing leaves the previous checkpoint as it was.
+// beside the old one (through a symbolic link: beside the file it leads to) under a temporary
+// name, flushed to the disk and renamed over it, so a crash while writing leaves the previous
+// checkpoint as it was. It is read back one bounded line at a time and checked whole before the
+// solver takes any of it.
 namespace EA {
 
 inline constexpr const char* checkpoint_format_name = "ea-checkpoint";
