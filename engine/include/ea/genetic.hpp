@@ -253,8 +253,14 @@ public:
 
     // Ends the reusable workers; solve() and the destructor do it themselves, a loop of your
     // own over solve_next_generation calls it when the run is over. The next threaded stage
-    // starts them again.
-    void join_workers() { stages.pool().join(); }
+    // starts them again. A callback on one of the workers cannot join the pool that runs it.
+    void join_workers() {
+        if (stages.pool().is_worker_thread())
+            throw std::runtime_error("join_workers: called on one of the solver's reusable workers (from a callback "
+                                     "during a threaded stage), which cannot join itself; call it on the thread that "
+                                     "runs the solver, after solve_next_generation has returned");
+        stages.pool().join();
+    }
 
     std::string stop_reason_to_string(StopReason stop) { return stop_reason_text(stop); }
 
