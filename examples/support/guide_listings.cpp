@@ -10,8 +10,9 @@
 // "// [/guide:NAME]" ("#" instead of "//" in CMake files). Such marker lines are never part of
 // a listing, also not of a whole-file one. The block must equal the file or region line for line.
 //
-// Every C++ or CMake block of the guide (```cpp, ```c++, ```cmake) must be a listing, and every
-// FILE must be listed whole somewhere.
+// Every C++ or CMake block of the guide (```cpp, ```c++, ```cmake) must be a listing, unless
+// --marked-only is given (for a text such as the README, whose short snippets are not programs),
+// and every FILE must be listed whole somewhere.
 //
 // What a seeded example prints is checked the same way: an output block is a fenced block on
 // the line right after a line
@@ -168,8 +169,12 @@ std::string quoted(const std::string& word) {
 
 class GuideCheck {
 public:
-    GuideCheck(std::string guide_path, std::string root, std::map<std::string, std::string> programs)
-        : guide_path(std::move(guide_path)), root(std::move(root)), programs(std::move(programs)) {}
+    GuideCheck(std::string guide_path, std::string root, std::map<std::string, std::string> programs,
+               bool marked_only)
+        : guide_path(std::move(guide_path)),
+          root(std::move(root)),
+          programs(std::move(programs)),
+          every_block_listed(!marked_only) {}
 
     int run(const std::vector<std::string>& required_files) {
         const auto guide = read_lines(guide_path);
@@ -208,7 +213,7 @@ private:
             } else if (starts_with(line, output_open)) {
                 i = check_output(guide, i);
             } else if (starts_with(line, "```")) {
-                if (is_checked_language(fence_language(line)))
+                if (every_block_listed && is_checked_language(fence_language(line)))
                     problem(i + 1, "a " + line + " block without a \"<!-- listing: FILE -->\" line above it");
                 i = closing_fence(guide, i) + 1;
             } else {
@@ -342,6 +347,7 @@ private:
     std::string guide_path;
     std::string root;
     std::map<std::string, std::string> programs;
+    bool every_block_listed;
     std::set<std::string> listed_whole;
     std::set<std::string> shown_outputs;
     int listings = 0;
@@ -352,15 +358,20 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* usage = "usage: guide_listings GUIDE ROOT [FILE...] [--run NAME=PROGRAM...]\n";
+    const char* usage = "usage: guide_listings GUIDE ROOT [FILE...] [--run NAME=PROGRAM...] [--marked-only]\n";
     if (argc < 3) {
         std::cerr << usage;
         return 2;
     }
     std::vector<std::string> files;
     std::map<std::string, std::string> programs;
+    bool marked_only = false;
     for (int k = 3; k < argc; ++k) {
         const std::string argument = argv[k];
+        if (argument == "--marked-only") {
+            marked_only = true;
+            continue;
+        }
         if (argument != "--run") {
             files.push_back(argument);
             continue;
@@ -373,6 +384,6 @@ int main(int argc, char** argv) {
         }
         programs[given.substr(0, equals)] = given.substr(equals + 1);
     }
-    GuideCheck check(argv[1], argv[2], programs);
+    GuideCheck check(argv[1], argv[2], programs, marked_only);
     return check.run(files);
 }
