@@ -170,13 +170,14 @@ std::string without_last_row(const std::string& text, const std::string& label, 
     return replace_line(shorter, label, label + " " + std::to_string(rows - 1) + " " + std::to_string(cols));
 }
 
-// The random engine's line with the given words (the rest zero) and the index that makes the
-// next draw regenerate the state.
-std::string random_engine_line(const std::vector<std::string>& first_words) {
+// The random engine's line with the given words (the rest zero) and the index of the next word
+// to hand out (by default one that makes the next draw regenerate the state).
+std::string random_engine_line(const std::vector<std::string>& first_words,
+                               std::size_t index = std::mt19937_64::state_size) {
     std::string line = "random_engine";
     for (std::size_t i = 0; i < std::mt19937_64::state_size; ++i)
         line += " " + (i < first_words.size() ? first_words[i] : std::string("0"));
-    return line + " " + std::to_string(std::mt19937_64::state_size);
+    return line + " " + std::to_string(index);
 }
 
 std::string chances_line(const std::vector<double>& chances) {
@@ -512,6 +513,13 @@ const BadFileCase bad_files[] = {
     {"RandomEngineWithOnlyTheBitsThatTakeNoPart", GA_MODE::NSGA_III,
      [](const std::string& t) {
          return with_fresh_checksum(replace_line(t, "random_engine", random_engine_line({"2147483647"})));
+     },
+     as_set, 0, "field 'random_engine': the generator's state is all zero"},
+    // Its first word is handed out next (index 0), then nothing but 0: no later word depends on
+    // its low bits (found by fuzz_checkpoint).
+    {"RandomEngineThatStopsAfterItsPendingWord", GA_MODE::SOGA,
+     [](const std::string& t) {
+         return with_fresh_checksum(replace_line(t, "random_engine", random_engine_line({"70000"}, 0)));
      },
      as_set, 0, "field 'random_engine': the generator's state is all zero"},
     {"StallCountAboveTheSteps", GA_MODE::SOGA,

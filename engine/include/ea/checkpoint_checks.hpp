@@ -90,9 +90,12 @@ inline Inconsistency unreachable_selection_chances(const std::vector<double>& ch
 
 // A Mersenne Twister whose state is all zero draws 0 for ever (of the first word only the bits
 // above mask_bits take part); seeding never gives that state, and breeding from it would draw
-// the same parent for ever. Its next state_size draws are the next state's words, tempered,
-// and all of them are 0 only from that state.
+// the same parent for ever. The words that the state has not handed out yet come first, and
+// may be anything (a first word of low bits only, say, that no later word depends on); the
+// state_size draws after them are the next state's words, tempered, and all of them are 0 only
+// when the state is.
 inline bool draws_only_zeros(std::mt19937_64 rng) {
+    rng.discard(std::mt19937_64::state_size);
     for (std::size_t i = 0; i < std::mt19937_64::state_size; ++i)
         if (rng() != 0) return false;
     return true;
