@@ -60,6 +60,15 @@ inline void print_elites(const std::vector<int>& chosen, int elite_count) {
     verbose_detail::write_whole(text.str());
 }
 
+// The banner of a run's start, with the settings that shape its generations.
+template <class Solver>
+void print_start_banner(const Solver& s) {
+    verbose_lines(banner(), "\n", "*             GA started             *\n", banner(), "\n",  //
+                  "population: ", s.population, "\n", "elite_count: ", s.elite_count, "\n",          //
+                  "crossover_fraction: ", s.crossover_fraction, "\n", "mutation_rate: ", s.mutation_rate, "\n",
+                  banner(), "\n");
+}
+
 }  // namespace EA
 
 #endif
