@@ -57,10 +57,7 @@ public:
         ga.init_population(generation0);
         ga.generation_step = 0;
         ga.finalize_objectives(generation0);
-        if (!ga.is_single_objective() && !ga.stop_seen()) {
-            ga.calculate_N_robj(generation0);
-            ga.many_objective.settle_divisions(ga.reference_vector_divisions, ga.population, ga.verbose);
-        }
+        if (!ga.is_single_objective() && !ga.stop_seen()) ga.many_objective_stages().before_first_ranking(ga, generation0);
         ga.rank_population(generation0);
         if (ga.step_stop.seen_before_commit(ga.user_request_stop)) {
             ga.generation_step = -1;
@@ -68,10 +65,7 @@ public:
             return false;
         }
         ga.finalize_generation(generation0);
-        if (!ga.is_single_objective()) {
-            ga.update_ideal_objectives(generation0, true);
-            ga.many_objective.forget_extreme_points();
-        }
+        if (!ga.is_single_objective()) ga.many_objective_stages().after_first_ranking(ga, generation0);
         generation0.exe_time = timer.toc();
         record(generation0);
         ga.last_generation = std::move(generation0);
@@ -207,19 +201,13 @@ private:
     // The selection of a step: the survivors are moved out of the merged generation, which is
     // dropped right after.
     void select_taking(Generation& merged, Generation& selected, Carried* carried) {
-        Survival<Solver> survival(ga);
         if (ga.is_single_objective()) {
-            const SurvivorPlan plan = survival.survivors_SO(merged);
+            const SurvivorPlan plan = Survival<Solver>(ga).survivors_SO(merged);
             Survival<Solver>::move_survivors(plan, merged, selected, carried);
             if (!plan.whole && ga.verbose) verbose_lines("Selection done.\n");
             return;
         }
-        ga.update_ideal_objectives(merged, false);
-        if (ga.generation_step <= 0) {
-            Survival<Solver>::move_survivors({true, {}}, merged, selected, carried);
-            return;
-        }
-        Survival<Solver>::move_survivors(survival.survivors_MO(merged), merged, selected, carried);
+        ga.many_objective_stages().select(ga, merged, selected, carried);
     }
 
     Solver& ga;

@@ -17,12 +17,14 @@
 #include <tuple>
 #include <vector>
 
+#include "callback_slot.hpp"
 #include "checkpoint.hpp"
 #include "chronometer.hpp"
 #include "costs.hpp"
 #include "distribution.hpp"
 #include "generation_step.hpp"
 #include "many_objective.hpp"
+#include "many_objective_stages.hpp"
 #include "matrix.hpp"
 #include "mode.hpp"
 #include "niching.hpp"
@@ -129,7 +131,9 @@ public:
 
     std::function<void(thisGenerationType&)> calculate_IGA_total_fitness;
     std::function<double(const thisChromosomeType&)> calculate_SO_total_fitness;
-    std::function<std::vector<double>(thisChromosomeType&)> calculate_MO_objectives;
+    // Brings in the many-objective mode's code when it is set (see callback_slot.hpp).
+    CallbackSlot<std::vector<double>(thisChromosomeType&), ManyObjectiveStages<Genetic, GeneType, MiddleCostType>>
+        calculate_MO_objectives;
     std::function<std::vector<double>(const std::vector<double>&)> distribution_objective_reductions;
     std::function<void(GeneType&, const Random01&)> init_genes;
     std::function<bool(const GeneType&, MiddleCostType&)> eval_solution;
@@ -141,7 +145,10 @@ public:
     std::function<void(void)> custom_refresh;
     std::function<double(int, const Random01&)> get_shrink_scale = default_shrink_scale;
     // One member's genes and middle costs as text, for checkpoints (EA::serial helps).
-    std::function<void(std::ostream&, const GeneType&, const MiddleCostType&)> write_member;
+    // Brings in the automatic save's code when it is set (see callback_slot.hpp).
+    CallbackSlot<void(std::ostream&, const GeneType&, const MiddleCostType&),
+                 AutomaticCheckpoints<Genetic, GeneType, MiddleCostType>>
+        write_member;
     std::function<void(std::istream&, GeneType&, MiddleCostType&)> read_member;
 
     std::vector<thisGenSOAbs> generations_so_abs;
@@ -191,7 +198,7 @@ public:
             if (!loop().next_generation(timer)) return StopReason::UserRequest;
         }
         const StopReason stop = stop_critera();
-        checkpoints().save_if_due(stop);
+        save_checkpoint_if_due(stop);
         return stop;
     }
 
@@ -299,7 +306,7 @@ protected:
         if (is_single_objective())
             rank_population_SO(gen);
         else
-            rank_population_MO(gen);
+            many_objective_stages().rank(*this, gen);
     }
 
     void select_population(const thisGenerationType& g, thisGenerationType& g2) {
@@ -459,6 +466,28 @@ private:
     Survival<Genetic> survival() { return Survival<Genetic>(*this); }
     GenerationLoop<Genetic> loop() { return GenerationLoop<Genetic>(*this); }
     RunCheckpoints<Genetic> checkpoints() { return RunCheckpoints<Genetic>(*this); }
+    template <class, class, class> friend class ManyObjectiveStages;
+
+    // Without write_member no save can be made; the settings' check says so.
+    void save_checkpoint_if_due(StopReason stop) {
+        if (const auto* code = write_member.brought_in())
+            code->save_if_due(*this, stop);
+        else if (checkpoint_every > 0 && generation_step > 0 && generation_step % checkpoint_every == 0)
+            throw CheckpointNotWritten(generation_step, stop, checkpoint_settings_fault());
+    }
+
+    std::string checkpoint_settings_fault() const {
+        try {
+            check_checkpoint_settings(*this);
+        } catch (const std::runtime_error& e) {
+            return e.what();
+        }
+        return "write_member was assigned through a reference to its std::function, which the solver does not "
+               "see; assign it on the solver (ga.write_member = ...)";
+    }
+    const auto& many_objective_stages() const {
+        return ManyObjectiveStages<Genetic, GeneType, MiddleCostType>::of(calculate_MO_objectives.brought_in());
+    }
 
     StopLimits stop_limits() const {
         return {generation_max, average_stall_max, best_stall_max, tol_stall_average, tol_stall_best};

@@ -102,6 +102,20 @@ private:
     Solver& ga;
 };
 
+// The automatic save's code, which the write_member slot brings in (see callback_slot.hpp): a
+// program that never sets write_member never saves, and does not compile the writer.
+template <class Solver, class GeneType, class MiddleCostType>
+struct AutomaticCheckpoints {
+    struct Table {
+        void (*save_if_due)(Solver&, StopReason);
+    };
+
+    static const Table& table() {
+        static const Table code{[](Solver& ga, StopReason stop) { RunCheckpoints<Solver>(ga).save_if_due(stop); }};
+        return code;
+    }
+};
+
 }  // namespace EA
 
 #endif
