@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <limits>
 #include <mutex>
 #include <ostream>
 #include <random>
@@ -18,6 +19,7 @@
 
 #include "checkpoint.hpp"
 #include "chronometer.hpp"
+#include "constraints.hpp"
 #include "costs.hpp"
 #include "distribution.hpp"
 #include "generation_step.hpp"
@@ -31,6 +33,7 @@
 #include "random.hpp"
 #include "records.hpp"
 #include "reference_directions.hpp"
+#include "run_usage.hpp"
 #include "settings_check.hpp"
 #include "single_objective.hpp"
 #include "stage_runner.hpp"
@@ -70,6 +73,7 @@ private:
     ManyObjectiveMemory many_objective;   // N_robj, the ideal and extreme points, the directions
     StepStop step_stop;                   // what the step in progress (or the last one) made of the stop request
     StageRunner stages;                   // the workers and the place streams
+    RunUsage usage;                       // evaluations and seconds, for the budgets
 
 public:
     GA_MODE problem_mode = GA_MODE::SOGA;
@@ -112,10 +116,24 @@ public:
     // checkpoint_every-th generation (needs write_member and read_member).
     int checkpoint_every = 0;
     std::string checkpoint_path;
+    // Stops beyond the classic ones, each off by default and tested after the classic ones from
+    // generation 1 on (see stop_test.hpp): the best feasible total_cost at or below stop_at_cost
+    // (SOGA, IGA; NaN: off), the run's wall-clock seconds, the candidates offered to the
+    // evaluator (0: off).
+    double stop_at_cost = std::numeric_limits<double>::quiet_NaN();
+    double time_budget_seconds = 0.0;
+    unsigned long long evaluation_budget = 0;
+    // SOGA, IGA: parents are the winners of k-way tournaments over the ranking instead of the
+    // rank roulette's draws (0: the roulette), with or without replacement of the contestants.
+    unsigned int tournament_size = 0;
+    bool tournament_with_replacement = true;
 
     std::function<void(thisGenerationType&)> calculate_IGA_total_fitness;
     std::function<double(const thisChromosomeType&)> calculate_SO_total_fitness;
     std::function<std::vector<double>(thisChromosomeType&)> calculate_MO_objectives;
+    // A member's constraint violation (0: feasible, else above 0), after its costs; ranks by the
+    // feasibility rules (SOGA, IGA) or constrained dominance (NSGA_III). Empty: no constraints.
+    std::function<double(const thisChromosomeType&)> calculate_constraint_violation;
     std::function<std::vector<double>(const std::vector<double>&)> distribution_objective_reductions;
     std::function<void(GeneType&, const Random01&)> init_genes;
     std::function<bool(const GeneType&, MiddleCostType&)> eval_solution;
@@ -160,6 +178,7 @@ public:
 
     void solve_init() {
         check_settings();
+        usage.start();
         stall.reset();
         generation_step = -1;
         if (verbose) print_start_banner();
@@ -214,7 +233,7 @@ public:
                                      "solve_init) first");
         // A checkpoint of the run's last generation (checkpoint_every saves after its stop
         // test) has nothing left to continue: one more step would end it later than the run.
-        StopReason stop = stall.held(generation_step, stop_limits());
+        StopReason stop = stall.held(generation_step, generations_so_abs, stop_limits(), stop_usage());
         while (stop == StopReason::Undefined) stop = solve_next_generation();
         show_stop_reason(stop);
         return stop;
@@ -248,6 +267,10 @@ public:
     void join_workers() { stages.pool().join(); }
 
     std::string stop_reason_to_string(StopReason stop) { return stop_reason_text(stop); }
+
+    // What the run has used for its budgets: candidates offered to the evaluator, and seconds.
+    unsigned long long evaluation_count() const noexcept { return usage.evaluations; }
+    double run_seconds() const { return usage.seconds(); }
 
     void calculate_N_robj(const thisGenerationType& g) {
         if (g.chromosomes.empty()) throw std::runtime_error("Code should not reach here. A87946516564");
@@ -314,7 +337,7 @@ protected:
     }
 
     void finalize_generation(thisGenerationType& new_generation) {
-        if (!stop_seen() && is_single_objective()) EA::summarize_costs(new_generation);
+        if (!stop_seen()) EA::summarize_generation(*this, new_generation);
     }
 
     void report_generation(const thisGenerationType& new_generation) {
@@ -327,7 +350,7 @@ protected:
 
     StopReason stop_critera() {
         return stall.after_step(generation_step, is_single_objective(), generations_so_abs, stop_limits(),
-                                user_request_stop);
+                                user_request_stop, stop_usage());
     }
 
     void show_stop_reason(StopReason stop) {
@@ -454,8 +477,11 @@ private:
     GenerationLoop<Genetic> loop() { return GenerationLoop<Genetic>(*this); }
 
     StopLimits stop_limits() const {
-        return {generation_max, average_stall_max, best_stall_max, tol_stall_average, tol_stall_best};
+        return {generation_max, average_stall_max,  best_stall_max,   tol_stall_average,
+                tol_stall_best, stop_at_cost,       time_budget_seconds, evaluation_budget};
     }
+
+    StopUsage stop_usage() const { return {usage.seconds(), usage.evaluations}; }
 
     StageSettings stage_settings() {
         return {multi_threading,      dynamic_threading, N_threads,        is_interactive(), reusable_workers,

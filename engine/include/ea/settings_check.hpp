@@ -14,6 +14,7 @@
 #include <string>
 
 #include "mode.hpp"
+#include "number_text.hpp"
 
 namespace EA {
 
@@ -70,6 +71,42 @@ void check_common_settings(const Solver& s, bool single_objective) {
     }
 }
 
+inline void require(bool rule_holds, const std::string& message) {
+    if (!rule_holds) throw std::runtime_error(message);
+}
+
+// The stops beyond the classic ones: a target cost (single-objective modes), a wall-clock
+// budget, an evaluation budget (every value is one: 0 is off).
+template <class Solver>
+void check_stop_settings(const Solver& s, bool single_objective) {
+    const double target = s.stop_at_cost;
+    require(std::isnan(target) || std::isfinite(target),
+            "stop_at_cost is " + number_text(target) + "; use a finite cost, or NaN (the default) for no target");
+    require(std::isnan(target) || single_objective,
+            "stop_at_cost is " + number_text(target) +
+                ", but NSGA_III has no single cost to reach; leave it NaN (the default) in NSGA_III");
+    require(std::isfinite(s.time_budget_seconds) && s.time_budget_seconds >= 0.0,
+            "time_budget_seconds is " + number_text(s.time_budget_seconds) +
+                "; use 0 (the default, no budget) or a positive number of seconds");
+}
+
+// The k-way tournament draws parents from the ranking of the single-objective modes. Without
+// replacement a tournament of every member always names the best one, and a child needs two
+// different parents.
+template <class Solver>
+void check_tournament_settings(const Solver& s, bool single_objective) {
+    const unsigned int k = s.tournament_size;
+    if (k == 0) return;
+    require(k >= 2, "tournament_size is 1; use 0 (the default, the rank roulette) or at least 2 contestants");
+    require(single_objective, "tournament_size is " + std::to_string(k) +
+                                  ", but NSGA_III draws its parents by the roulette of its fronts; use 0 (the "
+                                  "default) in NSGA_III");
+    require(s.tournament_with_replacement || k < s.population,
+            "tournament_size is " + std::to_string(k) + " with tournament_with_replacement off, but the population is " +
+                std::to_string(s.population) + "; use at most population - 1 (" + std::to_string(s.population - 1) +
+                ") contestants, or draw them with replacement");
+}
+
 // The settings beyond the classic behaviour, after every classic rule.
 template <class Solver>
 void check_option_settings(const Solver& s, bool single_objective) {
@@ -77,6 +114,8 @@ void check_option_settings(const Solver& s, bool single_objective) {
         require(std::isfinite(s.extreme_point_tolerance) && s.extreme_point_tolerance >= 0.0,
                 "extreme_point_tolerance is negative or not finite; use 0 (off) or a small positive value "
                 "in the units of the objectives");
+    check_stop_settings(s, single_objective);
+    check_tournament_settings(s, single_objective);
 }
 
 }  // namespace settings_detail

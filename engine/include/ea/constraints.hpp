@@ -1,0 +1,152 @@
+#ifndef EA_CONSTRAINTS_HPP
+#define EA_CONSTRAINTS_HPP
+
+// Constraint handling by the feasibility rules (Deb 2000) and by constrained dominance (as the
+// constrained NSGA-III of Jain and Deb 2014 uses it), kept free of the solver so that each rule
+// can be exercised on plain numbers.
+//
+// A member's constraint violation is a finite number, at least 0: 0 means feasible, and above 0
+// it says by how much the member breaks its constraints. The rules:
+// - a feasible member comes before (dominates) an infeasible one;
+// - of two infeasible members, the one with the smaller violation comes first (dominates);
+//   equal violations tie;
+// - two feasible members compare as without constraints: by cost (NaN last), or by Pareto
+//   dominance of their objectives.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "number_text.hpp"
+#include "pareto.hpp"
+#include "single_objective.hpp"
+
+namespace EA {
+
+inline bool is_feasible(double constraint_violation) { return constraint_violation == 0.0; }
+
+// A violation the rules cannot order (below 0, NaN, infinite) is refused, naming the member.
+inline void require_valid_violation(double constraint_violation, std::size_t member, int generation) {
+    if (std::isfinite(constraint_violation) && constraint_violation >= 0.0) return;
+    throw std::runtime_error("calculate_constraint_violation returned " + number_text(constraint_violation) +
+                             " for member " + std::to_string(member) + " of generation " +
+                             std::to_string(generation) +
+                             "; a constraint violation must be finite and at least 0 (0: the member is feasible)");
+}
+
+// ---- single objective: the feasibility rules as an order for the index quicksort ---------------
+
+// A member's place in the feasibility rules: its violation, then (feasible members only) its
+// cost. Every infeasible member has the cost 0 here, so that its violation alone decides.
+struct FeasibilityKey {
+    double violation;
+    double cost;
+};
+
+inline FeasibilityKey feasibility_key(double total_cost, double constraint_violation) {
+    return {constraint_violation, is_feasible(constraint_violation) ? total_cost : 0.0};
+}
+
+// The order of the feasibility rules on keys, for quicksort_indices_by and
+// sort_indices_unstable. Violations are never NaN (require_valid_violation), so the first
+// component compares as plain numbers.
+struct FeasibilityOrder {
+    using Key = FeasibilityKey;
+    static bool not_above(const Key& a, const Key& x) {
+        return a.violation < x.violation || (a.violation == x.violation && detail::cost_not_above(a.cost, x.cost));
+    }
+    static bool before(const Key& a, const Key& b) {
+        return a.violation < b.violation || (a.violation == b.violation && detail::cost_before(a.cost, b.cost));
+    }
+    static bool same(const Key& a, const Key& b) {
+        return a.violation == b.violation && detail::CostOrder::same(a.cost, b.cost);
+    }
+    static Key past_every_key() {
+        return {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+    }
+};
+
+// Whether member a comes before member b by the feasibility rules (cost, violation of each).
+inline bool feasibility_before(double cost_a, double violation_a, double cost_b, double violation_b) {
+    return FeasibilityOrder::before(feasibility_key(cost_a, violation_a), feasibility_key(cost_b, violation_b));
+}
+
+// Sorts the member indices by the feasibility rules, with the engine's quicksort (use_quick_sort)
+// or the standard sort. A ranking of members that are all feasible, or all infeasible, is a
+// ranking by one number (the cost, or the violation), so it takes the quicksort of plain costs:
+// that gives the same order (the same comparisons answer alike), at the speed of a ranking
+// without constraints.
+template <class CostOf, class ViolationOf>
+void sort_by_feasibility(std::vector<int>& indices, CostOf cost_of, ViolationOf violation_of, bool use_quick_sort) {
+    const auto feasible = [&](int m) { return is_feasible(violation_of(m)); };
+    const auto feasible_members = std::count_if(indices.begin(), indices.end(), feasible);
+    const int last = static_cast<int>(indices.size()) - 1;
+    const auto key_of = [&](int m) { return feasibility_key(cost_of(m), violation_of(m)); };
+    if (!use_quick_sort) return sort_indices_unstable<FeasibilityOrder>(indices, key_of);
+    if (feasible_members == static_cast<std::ptrdiff_t>(indices.size()))
+        quicksort_indices_SO(indices, cost_of, 0, last);
+    else if (feasible_members == 0)
+        quicksort_indices_SO(indices, violation_of, 0, last);
+    else
+        quicksort_indices_by<FeasibilityOrder>(indices, key_of, 0, last);
+}
+
+// ---- many objectives: constrained dominance -----------------------------------------------------
+
+// a dominates b under the constraints: feasible over infeasible, the smaller violation among
+// infeasible ones, Pareto dominance among feasible ones.
+inline bool constrained_dominates(const std::vector<double>& a, double violation_a, const std::vector<double>& b,
+                                  double violation_b) {
+    const bool a_feasible = is_feasible(violation_a);
+    const bool b_feasible = is_feasible(violation_b);
+    if (a_feasible != b_feasible) return a_feasible;
+    if (!a_feasible) return violation_a < violation_b;
+    return dominates(a, b);
+}
+
+namespace detail {
+
+// Constrained dominance compares the objectives of feasible members only, but a run whose
+// members' objective vectors differ in length is broken whichever members they are.
+template <class ObjectivesOf>
+void require_one_objective_length(unsigned int N, ObjectivesOf& objectives_of) {
+    for (unsigned int i = 1; i < N; ++i)
+        if (objectives_of(i).size() != objectives_of(0).size())
+            throw std::runtime_error("vector size mismatch A73592753!");
+}
+
+}  // namespace detail
+
+// The fronts of constrained dominance: the non-dominated fronts of the feasible members (in the
+// order non_dominated_fronts gives them), then one front per violation among the infeasible
+// members, smallest first, each in ascending index order. With no infeasible member these are
+// exactly the fronts of non_dominated_fronts.
+template <class ObjectivesOf, class ViolationOf>
+std::vector<std::vector<unsigned int>> constrained_fronts(unsigned int N, ObjectivesOf objectives_of,
+                                                          ViolationOf violation_of) {
+    detail::require_one_objective_length(N, objectives_of);
+    std::vector<unsigned int> feasible, infeasible;
+    for (unsigned int i = 0; i < N; ++i) (is_feasible(violation_of(i)) ? feasible : infeasible).push_back(i);
+    std::vector<std::vector<unsigned int>> fronts;
+    if (!feasible.empty() || infeasible.empty()) {
+        fronts = non_dominated_fronts(static_cast<unsigned int>(feasible.size()),
+                                      [&](unsigned int k) -> decltype(auto) { return objectives_of(feasible[k]); });
+        for (auto& front : fronts)
+            for (unsigned int& position : front) position = feasible[position];
+    }
+    std::stable_sort(infeasible.begin(), infeasible.end(),
+                     [&](unsigned int a, unsigned int b) { return violation_of(a) < violation_of(b); });
+    for (std::size_t k = 0; k < infeasible.size(); ++k) {
+        if (k == 0 || violation_of(infeasible[k]) != violation_of(infeasible[k - 1])) fronts.emplace_back();
+        fronts.back().push_back(infeasible[k]);
+    }
+    return fronts;
+}
+
+}  // namespace EA
+
+#endif
