@@ -102,8 +102,8 @@ void check_tournament_settings(const Solver& s, bool single_objective) {
                                   ", but NSGA_III draws its parents by the roulette of its fronts; use 0 (the "
                                   "default) in NSGA_III");
     require(s.tournament_with_replacement || k < s.population,
-            "tournament_size is " + std::to_string(k) + " with tournament_with_replacement off, but the population is " +
-                std::to_string(s.population) + "; use at most population - 1 (" + std::to_string(s.population - 1) +
+            "tournament_size is " + std::to_string(k) +
+                " with tournament_with_replacement off, but the population is " + std::to_string(s.population) + "; use at most population - 1 (" + std::to_string(s.population - 1) +
                 ") contestants, or draw them with replacement");
 }
 

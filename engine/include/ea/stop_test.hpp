@@ -97,7 +97,8 @@ public:
     StopReason held(int generation_step, const std::vector<Summary>& summaries, const StopLimits& limits,
                     const StopUsage& usage) const {
         if (generation_step < 1) return StopReason::Undefined;
-        const StopReason classic = generation_step < 2 ? StopReason::Undefined : verdict(generation_step, limits, false);
+        const StopReason classic =
+            generation_step < 2 ? StopReason::Undefined : verdict(generation_step, limits, false);
         return classic != StopReason::Undefined ? classic : beyond_classic(summaries, limits, usage);
     }
 
