@@ -141,12 +141,17 @@ void count_generations(benchmark::State& state, unsigned int population) {
     state.SetItemsProcessed(static_cast<std::int64_t>(generations) * population);
 }
 
-// Arguments: population, use_quick_sort.
+// Arguments: population, use_quick_sort, and the setup: 0 the configuration above (the
+// specified defaults on one thread), 1 the same with repeatable_threading (a random stream per
+// place, on one thread), 2 the recommended setup (use_recommended_settings(): every hardware
+// thread, adaptive thread use, repeatable_threading, reusable workers).
 template <class Genes>
 void BM_Engine(benchmark::State& state) {
     const auto population = static_cast<unsigned int>(state.range(0));
     EA::Genetic<Genes, RastriginCost> ga;
     configure(ga, population, state.range(1) != 0);
+    if (state.range(2) == 1) ga.repeatable_threading = true;
+    if (state.range(2) == 2) ga.use_recommended_settings();
     ga.solve_init();
     int generations_in_run = 0;
     for (auto _ : state) {
@@ -188,20 +193,21 @@ using VectorGenes = std::vector<double>;
 
 BENCHMARK(BM_Pagmo)->ArgName("population")->Arg(200)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_Engine, ArrayGenes)
-    ->ArgNames({"population", "quicksort"})
-    ->ArgsProduct({{200, 2000, 20000}, {1, 0}})
+    ->ArgNames({"population", "quicksort", "setup"})
+    ->ArgsProduct({{200, 2000, 20000}, {1, 0}, {0}})
+    ->ArgsProduct({{200, 2000, 20000}, {1}, {1, 2}})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_Engine, VectorGenes)
-    ->ArgNames({"population", "quicksort"})
-    ->ArgsProduct({{200, 2000, 20000}, {1}})
+    ->ArgNames({"population", "quicksort", "setup"})
+    ->ArgsProduct({{200, 2000, 20000}, {1}, {0, 2}})
     ->Unit(benchmark::kMicrosecond);
 
 // One iteration each at 200,000 members, for the peak memory of a process that runs only one of
 // them (/usr/bin/time -v with --benchmark_filter).
 BENCHMARK(BM_Pagmo)->ArgName("population")->Arg(200000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Engine, ArrayGenes)
-    ->ArgNames({"population", "quicksort"})
-    ->Args({200000, 1})
+    ->ArgNames({"population", "quicksort", "setup"})
+    ->Args({200000, 1, 0})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
-// What the two opt-in threading settings buy: reusable_workers (workers that live for the run)
-// and repeatable_threading (a random stream per place).
+// What the opt-in threading settings buy: reusable_workers (workers that live for the run),
+// repeatable_threading (a random stream per place), adaptive_threads (only the workers that pay)
+// and use_recommended_settings(), which turns them all on.
 //
 // Every benchmark runs its contenders in turn within each iteration, the first one rotating
 // from iteration to iteration, so that a change of the machine's load meets them all alike;
@@ -18,6 +19,14 @@
 //   repeatability             10 seeded runs at each of N_threads 1, 2 and 15, static and
 //                             dynamic, with repeatable_threading on: how many give the digest
 //                             of the sequential run.
+//   permutation               a 40-city tour on a circle with the ready order crossover and
+//                             inversion mutation, population 200: the recommended setup on 15
+//                             threads against one thread.
+//   defaults_vs_recommended   the specified defaults against the recommended setup, on one
+//                             thread and on 15, with the cheap and the 1 ms evaluations: time
+//                             per generation.
+// Every benchmark with a "recommended" contender runs use_recommended_settings() and then sets
+// N_threads to the benchmark's thread count.
 
 #include <benchmark/benchmark.h>
 
@@ -122,9 +131,13 @@ void configure_ms(SpinSolver& ga, Threads threads, int n_threads) {
     spin_problem::set_spin_callbacks(ga, kEvaluationCost);
 }
 
-void run_ms_engine(Threads threads, int n_threads) {
+void run_ms_engine(Threads threads, int n_threads, bool recommended = false) {
     SpinSolver ga;
     configure_ms(ga, threads, n_threads);
+    if (recommended) {
+        ga.use_recommended_settings();
+        ga.N_threads = n_threads;
+    }
     ga.solve_init();
     for (int g = 0; g < kMsGenerationsAfterInit; ++g) ga.solve_next_generation();
     ga.join_workers();
@@ -161,6 +174,7 @@ void BM_MsEvaluations(benchmark::State& state) {
     contenders.add("one", [] { run_ms_engine(Threads::One, 1); });
     contenders.add("static", [n] { run_ms_engine(Threads::Static, n); });
     contenders.add("dynamic", [n] { run_ms_engine(Threads::Dynamic, n); });
+    contenders.add("recommended", [n] { run_ms_engine(Threads::Dynamic, n, true); });
 #ifdef EA_BENCH_WITH_PAGMO
     contenders.add("pagmo_one", [] { run_ms_pagmo(1); });
     contenders.add("pagmo", [n] { run_ms_pagmo(n); });
@@ -173,6 +187,8 @@ void BM_MsEvaluations(benchmark::State& state) {
     state.counters["one_thread_ms"] = 1e3 * one;
     state.counters["static_ms"] = 1e3 * contenders.median_of("static");
     state.counters["dynamic_ms"] = 1e3 * contenders.median_of("dynamic");
+    state.counters["recommended_speedup"] = one / contenders.median_of("recommended");
+    state.counters["recommended_ms"] = 1e3 * contenders.median_of("recommended");
 #ifdef EA_BENCH_WITH_PAGMO
     state.counters["pagmo_one_ms"] = 1e3 * contenders.median_of("pagmo_one");
     state.counters["pagmo_ms"] = 1e3 * contenders.median_of("pagmo");
@@ -180,6 +196,7 @@ void BM_MsEvaluations(benchmark::State& state) {
     state.counters["pagmo_speedup"] = pagmo_speedup;
     state.counters["static_vs_pagmo"] = state.counters["static_speedup"] / pagmo_speedup;
     state.counters["dynamic_vs_pagmo"] = state.counters["dynamic_speedup"] / pagmo_speedup;
+    state.counters["recommended_vs_pagmo"] = state.counters["recommended_speedup"] / pagmo_speedup;
 #endif
 }
 
@@ -200,6 +217,8 @@ struct ThreadSettings {
     bool dynamic;
     int threads;
     bool both_settings;
+    bool recommended = false;  // use_recommended_settings(), then N_threads = threads
+    bool repeatable = false;   // repeatable_threading alone
 };
 
 void configure_rastrigin(RastriginSolver& ga, const ThreadSettings& t) {
@@ -233,6 +252,11 @@ void configure_rastrigin(RastriginSolver& ga, const ThreadSettings& t) {
     };
     ga.calculate_SO_total_fitness = [](const RastriginSolver::thisChromosomeType& X) { return X.middle_costs; };
     ga.SO_report_generation = [](int, const RastriginSolver::thisGenerationType&, const Genes&) {};
+    if (t.repeatable) ga.repeatable_threading = true;
+    if (t.recommended) {
+        ga.use_recommended_settings();
+        ga.N_threads = t.threads;
+    }
 }
 
 constexpr int kCheapGenerations = 40;
@@ -255,12 +279,16 @@ void BM_CheapRastrigin(benchmark::State& state) {
     contenders.add("dynamic_on", [n] { run_rastrigin({true, true, n, true}); });
     contenders.add("static_off", [n] { run_rastrigin({true, false, n, false}); });
     contenders.add("dynamic_off", [n] { run_rastrigin({true, true, n, false}); });
+    contenders.add("one_repeatable", [] { run_rastrigin({false, true, 1, false, false, true}); });
+    contenders.add("recommended", [n] { run_rastrigin({true, true, n, true, true}); });
     std::size_t iteration = 0;
     for (auto _ : state) state.SetIterationTime(contenders.iterate(iteration++));
     const double generations = kCheapGenerations + 1;
     const double one = contenders.median_of("one");
     state.counters["one_thread_us_per_gen"] = 1e6 * one / generations;
-    for (const char* name : {"static_on", "dynamic_on", "static_off", "dynamic_off"}) {
+    state.counters["recommended_over_one_repeatable"] =
+        contenders.median_of("recommended") / contenders.median_of("one_repeatable");
+    for (const char* name : {"static_on", "dynamic_on", "static_off", "dynamic_off", "one_repeatable", "recommended"}) {
         state.counters[std::string(name) + "_us_per_gen"] = 1e6 * contenders.median_of(name) / generations;
         state.counters[std::string(name) + "_over_one"] = contenders.median_of(name) / one;
     }
@@ -268,13 +296,19 @@ void BM_CheapRastrigin(benchmark::State& state) {
 
 // ---- the puzzle program ----------------------------------------------------------------------
 
-bool solved_puzzle(bool threaded) {
+enum class PuzzleSetup { OneThread, BothOn, Recommended };
+
+bool solved_puzzle(PuzzleSetup setup) {
     GA ga;
     nastav_ga(ga);
     ga.SO_report_generation = [](int, const Gen_Type&, const Reseni&) {};
-    ga.multi_threading = threaded;
-    ga.reusable_workers = true;
-    ga.repeatable_threading = true;
+    if (setup == PuzzleSetup::Recommended) {
+        ga.use_recommended_settings();  // as the program's --recommended does
+    } else {
+        ga.multi_threading = setup == PuzzleSetup::BothOn;
+        ga.reusable_workers = true;
+        ga.repeatable_threading = true;
+    }
     ga.solve();
     return ga.last_generation.best_total_cost == 0.0;
 }
@@ -282,14 +316,19 @@ bool solved_puzzle(bool threaded) {
 void BM_PuzzleRun(benchmark::State& state) {
     Alternation contenders;
     int solved = 0;
-    contenders.add("both_on", [&solved] { solved += solved_puzzle(true); });
-    contenders.add("one", [&solved] { solved += solved_puzzle(false); });
+    int solved_recommended = 0;
+    contenders.add("both_on", [&solved] { solved += solved_puzzle(PuzzleSetup::BothOn); });
+    contenders.add("one", [&solved] { solved += solved_puzzle(PuzzleSetup::OneThread); });
+    contenders.add("recommended", [&solved_recommended] { solved_recommended += solved_puzzle(PuzzleSetup::Recommended); });
     std::size_t iteration = 0;
     for (auto _ : state) state.SetIterationTime(contenders.iterate(iteration++));
     state.counters["both_on_ms"] = 1e3 * contenders.median_of("both_on");
     state.counters["one_thread_ms"] = 1e3 * contenders.median_of("one");
+    state.counters["recommended_ms"] = 1e3 * contenders.median_of("recommended");
     state.counters["both_on_over_one"] = contenders.median_of("both_on") / contenders.median_of("one");
+    state.counters["recommended_over_one"] = contenders.median_of("recommended") / contenders.median_of("one");
     state.counters["solved_fraction"] = solved / (2.0 * static_cast<double>(state.iterations()));
+    state.counters["recommended_solved_fraction"] = solved_recommended / static_cast<double>(state.iterations());
     state.counters["N_threads"] = GA{}.N_threads;
 }
 
@@ -337,6 +376,132 @@ void BM_Repeatability(benchmark::State& state) {
     state.counters["distinct_digests_setting_off_of_10"] = static_cast<double>(digests_off.size());
 }
 
+
+// ---- a cheap permutation problem: a 40-city tour ------------------------------------------------
+
+constexpr int kCities = 40;
+using Tour = std::vector<int>;
+using TourSolver = EA::Genetic<Tour, double>;
+
+// The cities stand on a circle; the shortest tour visits them in order.
+double tour_length(const Tour& tour) {
+    const double step = 2.0 * std::acos(-1.0) / kCities;
+    double length = 0.0;
+    for (std::size_t i = 0; i < tour.size(); ++i) {
+        const double a = step * tour[i];
+        const double b = step * tour[(i + 1) % tour.size()];
+        length += std::hypot(std::cos(a) - std::cos(b), std::sin(a) - std::sin(b));
+    }
+    return length;
+}
+
+constexpr int kTourGenerations = 100;
+
+void run_tour(bool recommended, int threads) {
+    TourSolver ga;
+    ga.problem_mode = EA::GA_MODE::SOGA;
+    ga.multi_threading = false;
+    ga.population = kPopulation;
+    ga.elite_count = 20;
+    ga.crossover_fraction = 0.8;
+    ga.mutation_rate = 0.4;
+    ga.generation_max = 1 << 30;
+    ga.best_stall_max = 1 << 30;
+    ga.average_stall_max = 1 << 30;
+    ga.init_genes = [](Tour& tour, const Random01& rnd01) {
+        tour.resize(kCities);
+        EA::init_random_permutation(tour, rnd01);
+    };
+    ga.eval_solution = [](const Tour& tour, double& length) {
+        length = tour_length(tour);
+        return true;
+    };
+    ga.crossover = [](const Tour& a, const Tour& b, const Random01& rnd01) { return EA::order_crossover(a, b, rnd01); };
+    ga.mutate = [](const Tour& tour, const Random01& rnd01, double) { return EA::inversion_mutation(tour, rnd01); };
+    ga.calculate_SO_total_fitness = [](const TourSolver::thisChromosomeType& X) { return X.middle_costs; };
+    ga.SO_report_generation = [](int, const TourSolver::thisGenerationType&, const Tour&) {};
+    if (recommended) {
+        ga.use_recommended_settings();
+        ga.N_threads = threads;
+    }
+    ga.reseed(11);
+    ga.solve_init();
+    for (int g = 0; g < kTourGenerations; ++g) ga.solve_next_generation();
+    ga.join_workers();
+}
+
+void BM_Permutation(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Alternation contenders;
+    contenders.add("one", [] { run_tour(false, 1); });
+    contenders.add("recommended", [n] { run_tour(true, n); });
+    std::size_t iteration = 0;
+    for (auto _ : state) state.SetIterationTime(contenders.iterate(iteration++));
+    const double generations = kTourGenerations + 1;
+    state.counters["one_thread_us_per_gen"] = 1e6 * contenders.median_of("one") / generations;
+    state.counters["recommended_us_per_gen"] = 1e6 * contenders.median_of("recommended") / generations;
+    state.counters["recommended_over_one"] = contenders.median_of("recommended") / contenders.median_of("one");
+}
+
+// ---- the specified defaults against the recommended setup -----------------------------------------
+
+// The specified defaults: worker threads on, one thread per new candidate, a 1 ms poll.
+template <class Solver>
+void use_specified_threading(Solver& ga, int threads) {
+    ga.multi_threading = true;
+    ga.dynamic_threading = true;
+    ga.N_threads = threads;
+    ga.reusable_workers = false;
+    ga.repeatable_threading = false;
+    ga.adaptive_threads = false;
+    ga.idle_delay_us = 1000;
+}
+
+template <class Solver>
+void use_setup(Solver& ga, bool recommended, int threads) {
+    if (recommended) {
+        ga.use_recommended_settings();
+        ga.N_threads = threads;
+    } else {
+        use_specified_threading(ga, threads);
+    }
+}
+
+constexpr int kTableCheapGenerations = 10;
+
+void BM_DefaultsVsRecommended(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    Alternation contenders;
+    for (const bool recommended : {false, true})
+        for (const int threads : {1, n}) {
+            const std::string setup = std::string(recommended ? "recommended_" : "defaults_") + std::to_string(threads);
+            contenders.add(setup + "_cheap", [recommended, threads] {
+                RastriginSolver ga;
+                configure_rastrigin(ga, {false, true, 1, false});
+                use_setup(ga, recommended, threads);
+                ga.reseed(7);
+                ga.solve_init();
+                for (int g = 0; g < kTableCheapGenerations; ++g) ga.solve_next_generation();
+                ga.join_workers();
+            });
+            contenders.add(setup + "_ms", [recommended, threads] {
+                SpinSolver ga;
+                configure_ms(ga, Threads::One, 1);
+                use_setup(ga, recommended, threads);
+                ga.solve_init();
+                for (int g = 0; g < kMsGenerationsAfterInit; ++g) ga.solve_next_generation();
+                ga.join_workers();
+            });
+        }
+    std::size_t iteration = 0;
+    for (auto _ : state) state.SetIterationTime(contenders.iterate(iteration++));
+    for (const std::string& name : contenders.names) {
+        const bool cheap = name.size() > 6 && name.compare(name.size() - 6, 6, "_cheap") == 0;
+        const double generations = 1 + (cheap ? kTableCheapGenerations : kMsGenerationsAfterInit);
+        state.counters[name + "_ms_per_gen"] = 1e3 * contenders.median_of(name) / generations;
+    }
+}
+
 }  // namespace
 
 BENCHMARK(BM_MsEvaluations)
@@ -358,5 +523,19 @@ BENCHMARK(BM_CheapRastrigin)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PuzzleRun)->Name("puzzle_run")->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repeatability)->Name("repeatability")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Permutation)
+    ->Name("permutation")
+    ->ArgName("threads")
+    ->Arg(15)
+    ->Iterations(7)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DefaultsVsRecommended)
+    ->Name("defaults_vs_recommended")
+    ->ArgName("threads")
+    ->Arg(15)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

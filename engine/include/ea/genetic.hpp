@@ -491,8 +491,13 @@ private:
     // Runs a range action over the places of a stage in the form the settings choose.
     template <RangeAction action_function>
     void distribute(thisGenerationType& generation, unsigned int N_add, unsigned int& total_attempts) {
+        // The settings check saw the thread count when the run started; a count changed since
+        // then is checked here, before the stage it would run.
+        if (N_threads < 1)
+            throw std::runtime_error("N_threads is " + std::to_string(N_threads) +
+                                     " (changed since the run started); it must be at least 1");
         stages.begin_stage(repeatable_threading, [this] { return calling_thread_draw(); });
-        run_stage<action_function>(choose_stage_form(stage_settings()), generation, N_add, total_attempts);
+        run_stage<action_function>(stages.settle_form(stage_settings(), N_add), generation, N_add, total_attempts);
     }
 
     template <RangeAction action_function>
@@ -506,7 +511,7 @@ private:
         };
         auto stop = [this] { return stop_seen(); };
         const StageCalls calls{action, wait, refresh, stop};
-        if (form == StageForm::Sequential) return StageRunner::run_sequentially_here(N_add, total_attempts, calls);
+        if (form == StageForm::Sequential) return stages.run_sequentially_here(N_add, total_attempts, calls);
         // Value-initialised candidates for the workers to overwrite.
         const std::size_t offset = generation.chromosomes.size();
         generation.chromosomes.resize(offset + N_add);

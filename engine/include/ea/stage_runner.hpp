@@ -102,10 +102,30 @@ public:
                                  : PlaceRandom<SharedDraw>(std::move(shared_draw));
     }
 
+    // The form of the next stage, from the settings. Adaptive thread use that already knows
+    // the stage needs no worker gives the sequential form: the same places in the same order,
+    // made without the hand-out's costs.
+    StageForm settle_form(const StageSettings& s, unsigned int N_add) {
+        StageForm form = choose_stage_form(s);
+        alone_by_decision = form == StageForm::SharedWithCaller && decided_alone(s, N_add);
+        return alone_by_decision ? StageForm::Sequential : form;
+    }
+
     // Appends N_add candidates with the sequential form (one call per candidate, places
-    // -1, -1).
-    static void run_sequentially_here(unsigned int N_add, unsigned int& total_attempts, const StageCalls& calls) {
-        EA::run_sequentially(calls.action, N_add, total_attempts, calls.stop_requested);
+    // -1, -1). A stage that adaptive thread use gave to the calling thread is timed, so that
+    // the place cost follows the run.
+    void run_sequentially_here(unsigned int N_add, unsigned int& total_attempts, const StageCalls& calls) {
+        if (!std::exchange(alone_by_decision, false))
+            return EA::run_sequentially(calls.action, N_add, total_attempts, calls.stop_requested);
+        unsigned int places = 0;
+        auto counted = [&](int first, int last, unsigned int* attempts, std::atomic<bool>& busy) {
+            ++places;
+            calls.action(first, last, attempts, busy);
+        };
+        const auto start = std::chrono::steady_clock::now();
+        EA::run_sequentially(counted, N_add, total_attempts, calls.stop_requested);
+        use.record_place_time(places, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        use.count_places(0, places);
     }
 
     // Fills the places offset .. offset + N_add - 1, which exist already, with a threaded form.
@@ -175,6 +195,16 @@ private:
         end_shared_stage(s);
     }
 
+    // Whether the run's measurements (or a forced count) already give the stage no worker.
+    bool decided_alone(const StageSettings& s, unsigned int N_add) const {
+        const int max_workers = std::max(s.N_threads - 1, 0);
+        if (use.forced_workers() >= 0) return use.decide(N_add, max_workers) == 0;
+        if (!use.knows_place_cost()) return false;
+        if (!use.knows_handover())
+            return use.decide(N_add, max_workers, ThreadUse::with_cheapest_handover(use.measured())) == 0;
+        return use.decide(N_add, max_workers) == 0;
+    }
+
     // The stage's decision, asked before each of the calling thread's places until it gives one:
     // a forced count; -1 while the run has no place cost yet and the stage is still measuring
     // its first places; else the count that pays, once the machine's hand-over is measured
@@ -199,7 +229,11 @@ private:
             }
             wake = use.decide(left, max_workers, costs);
         }
-        if (wake > 0) workers.resize(max_workers);
+        if (wake > 0) {
+            // Fewer threads than before (N_threads lowered between steps): the pool shrinks too.
+            if (workers.size() > max_workers) workers.resize(max_workers);
+            workers.grow(wake);
+        }
         return wake;
     }
 
@@ -209,10 +243,12 @@ private:
     }
 
     // The hand-over on this machine: the time to wake one worker and hear that it is done, and
-    // what each further worker adds; the best of two tries each, once the workers have parked.
+    // what a second one adds; the best of two tries each, once the workers have parked. Two
+    // workers are enough to tell, and cost little to start should none be needed after all.
     void measure_handover(int max_workers) {
         using Clock = std::chrono::steady_clock;
-        workers.resize(max_workers);
+        const int measured_with = std::min(max_workers, 2);
+        workers.grow(measured_with);
         const auto round_trip = [&](int width) {
             double best = 1e9;
             for (int attempt = 0; attempt < 3; ++attempt) {
@@ -225,12 +261,13 @@ private:
             return best;
         };
         const double one = round_trip(1);
-        const double all = max_workers > 1 ? round_trip(max_workers) : one;
-        use.set_handover(one, max_workers > 1 ? std::max(all - one, 0.0) / (max_workers - 1) : 0.0);
+        const double two = measured_with > 1 ? round_trip(2) : one;
+        use.set_handover(one, std::max(two - one, 0.0));
     }
 
     WorkerPool workers;  // used with reusable_workers and adaptive_threads
     ThreadUse use;       // the measurements of adaptive_threads
+    bool alone_by_decision = false;  // the running stage: adaptive thread use gave it no worker
     std::uint64_t stage_value = 0;
     bool stage_has_streams = false;  // repeatable_threading, as the running stage read it
 };

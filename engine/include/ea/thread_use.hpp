@@ -37,7 +37,8 @@ inline double modelled_stage_seconds(unsigned int N_places, const StageCosts& co
     return work / (workers + 1) + costs.handover_latency + costs.per_worker * workers;
 }
 
-// Workers a stage would save at least a tenth of its time with; a gain below that is lost in
+// Workers a stage would save at least a quarter of its time with; a smaller gain is within what
+// the model cannot see (caches that the workers do not share, the memory they contend for) and
 // the noise of the measurements, and the calling thread alone then makes every place. At most
 // max_workers, and fewer than the places (the calling thread takes one).
 inline int workers_that_pay(unsigned int N_places, const StageCosts& costs, int max_workers) {
@@ -53,7 +54,7 @@ inline int workers_that_pay(unsigned int N_places, const StageCosts& costs, int 
             best_seconds = seconds;
         }
     }
-    return best_seconds <= 0.9 * alone ? best : 0;
+    return best_seconds <= 0.75 * alone ? best : 0;
 }
 
 // What a run has measured of its stages, and the decisions taken from it.
@@ -68,18 +69,21 @@ public:
     bool knows_handover() const noexcept { return handover_measured; }
     const StageCosts& measured() const noexcept { return costs; }
 
-    // The cheapest hand-over a machine could have: if threads would not pay even with it, the
-    // pool need not be woken to measure the real one.
+    // The cheapest hand-over a machine could have (a wake through a condition, a notify per
+    // worker): if threads would not pay even with it, the pool need not be woken to measure the
+    // real one; and no measurement is taken for less, as noise can make it.
+    static constexpr double cheapest_latency = 2e-6;
+    static constexpr double cheapest_per_worker = 0.5e-6;
     static StageCosts with_cheapest_handover(StageCosts c) {
-        c.handover_latency = 2e-6;
-        c.per_worker = 0.5e-6;
+        c.handover_latency = cheapest_latency;
+        c.per_worker = cheapest_per_worker;
         return c;
     }
 
     void set_handover(double latency, double per_worker) {
         if (frozen) return;
-        costs.handover_latency = std::max(latency, 0.0);
-        costs.per_worker = std::max(per_worker, 0.0);
+        costs.handover_latency = std::max(latency, cheapest_latency);
+        costs.per_worker = std::max(per_worker, cheapest_per_worker);
         handover_measured = true;
     }
 

@@ -20,6 +20,7 @@
 // once a part finds nothing left to do it closes the job, and a worker that has not begun
 // its part by then skips it. The job has finished when every part that began has returned.
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -67,6 +68,24 @@ public:
         } catch (...) {
             join();
             throw;
+        }
+    }
+
+    // Makes sure that at least `count` workers are alive, starting only the missing ones (the
+    // others keep running). Call it between jobs only. A thread that cannot be started leaves
+    // the pool with the workers started so far, and its std::system_error reaches the caller.
+    void grow(int count) {
+        seats.reserve(static_cast<std::size_t>(std::max(count, 0)));
+        threads.reserve(static_cast<std::size_t>(std::max(count, 0)));
+        for (int worker = size(); worker < count; ++worker) {
+            seats.push_back(std::make_unique<Seat>());
+            Seat& seat = *seats.back();
+            try {
+                threads.emplace_back([this, worker, &seat] { work(worker, seat); });
+            } catch (...) {
+                seats.pop_back();
+                throw;
+            }
         }
     }
 
