@@ -2,7 +2,7 @@
 // x2 (cm^2) of a truss of three bars, 100 cm high, carrying 2 kN; the volume is to be as small as
 // possible while no bar is stressed beyond 2 kN/cm^2. The best known design has the volume
 // 263.8958 cm^3 at x = (0.788675, 0.408248), where the first stress limit is reached exactly.
-// Usage: truss [generations, default 300]
+// Usage: truss [generations, default 300] [seed, default 7]
 #include <ea/genetic.hpp>
 #include <ea/operators.hpp>
 #include <algorithm>
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     ga.best_stall_max = 100;
     ga.average_stall_max = 100;
     ga.multi_threading = false;
-    ga.reseed(7);
+    ga.reseed(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 7);
 
     ga.init_genes = [](Genes& x, const Solver::Random01& rnd01) { EA::init_uniform_reals(x, rnd01, lower, upper); };
     ga.eval_solution = [](const Genes& x, Design& d) {
