@@ -1,0 +1,116 @@
+// What constraint handling costs a single-objective generation on the calling thread.
+//
+// The problem and proportions are those of bench_engine (four doubles, a sum of squares, half
+// the population elite, 80 % children, mutation rate 0.4), so that BM_Generation/violation:0 is
+// the same generation as bench_engine's BM_SingleObjectiveGeneration with the quicksort: the
+// slot empty. violation:1 sets calculate_constraint_violation to a cheap function whose
+// constraint holds for about half of the random candidates (x0 + x1 <= 1), so that generations
+// hold feasible and infeasible members together and the ranking takes the feasibility rules;
+// violation:2 a constraint that every candidate meets (the ranking of all feasible members).
+//
+// BM_ViolationCalls times the callback alone, called through the slot as the engine calls it,
+// for as many members as one generation costs (population + children). A generation with the
+// slot set should cost the generation without it plus these calls, plus at most 5 %.
+
+#include <benchmark/benchmark.h>
+
+#include "generation_loop.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include <ea/genetic.hpp>
+
+namespace {
+
+struct CheapCost {
+    double value = 0.0;
+};
+
+using Genes = std::vector<double>;
+using Solver = EA::Genetic<Genes, CheapCost>;
+using Random01 = std::function<double(void)>;
+
+constexpr int gene_count = 4;
+constexpr int generations_per_run = 500;
+
+double half_feasible(const Solver::thisChromosomeType& X) { return std::max(0.0, X.genes[0] + X.genes[1] - 1.0); }
+double always_feasible(const Solver::thisChromosomeType& X) { return std::max(0.0, X.genes[0] - 2.0); }
+
+void configure(Solver& ga, unsigned int population, int violation) {
+    ga.problem_mode = EA::GA_MODE::SOGA;
+    ga.multi_threading = false;
+    ga.verbose = false;
+    ga.population = population;
+    ga.elite_count = static_cast<int>(population / 2);
+    ga.crossover_fraction = 0.8;
+    ga.mutation_rate = 0.4;
+    ga.generation_max = 1 << 30;
+    ga.best_stall_max = 1 << 30;
+    ga.average_stall_max = 1 << 30;
+    ga.reseed(20240611);
+
+    ga.init_genes = [](Genes& genes, const Random01& rnd01) {
+        genes.resize(gene_count);
+        for (double& x : genes) x = rnd01();
+    };
+    ga.eval_solution = [](const Genes& genes, CheapCost& c) {
+        double sum = 0.0;
+        for (double x : genes) sum += (x - 0.5) * (x - 0.5);
+        c.value = sum;
+        return true;
+    };
+    ga.mutate = [](const Genes& genes, const Random01& rnd01, double shrink_scale) {
+        Genes child = genes;
+        const auto k = static_cast<std::size_t>(rnd01() * gene_count) % child.size();
+        child[k] += 0.1 * shrink_scale * (rnd01() - 0.5);
+        return child;
+    };
+    ga.crossover = [](const Genes& a, const Genes& b, const Random01& rnd01) {
+        const double w = rnd01();
+        Genes child(a.size());
+        for (std::size_t i = 0; i < a.size(); ++i) child[i] = a[i] + w * (b[i] - a[i]);
+        return child;
+    };
+    ga.calculate_SO_total_fitness = [](const Solver::thisChromosomeType& X) { return X.middle_costs.value; };
+    ga.SO_report_generation = [](int, const Solver::thisGenerationType&, const Genes&) {};
+    if (violation == 1) ga.calculate_constraint_violation = half_feasible;
+    if (violation == 2) ga.calculate_constraint_violation = always_feasible;
+}
+
+// Arguments: population, violation (0 the slot empty, 1 half the candidates feasible, 2 all).
+void BM_Generation(benchmark::State& state) {
+    const auto population = static_cast<unsigned int>(state.range(0));
+    Solver ga;
+    configure(ga, population, static_cast<int>(state.range(1)));
+    time_generations(state, ga, generations_per_run);
+}
+
+BENCHMARK(BM_Generation)
+    ->ArgNames({"population", "violation"})
+    ->ArgsProduct({{200, 2000}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The callback alone over the members that one generation costs (the carried population and
+// its children), through the same std::function slot.
+void BM_ViolationCalls(benchmark::State& state) {
+    const auto population = static_cast<unsigned int>(state.range(0));
+    Solver ga;
+    configure(ga, population, 1);
+    ga.solve_init();
+    for (int step = 0; step < 20; ++step) ga.solve_next_generation();
+    std::vector<Solver::thisChromosomeType> members = ga.last_generation.chromosomes;
+    const std::size_t calls = population + static_cast<std::size_t>(0.8 * population + 0.5);
+    while (members.size() < calls) members.push_back(members[members.size() % population]);
+    for (auto _ : state)
+        for (auto& X : members) X.constraint_violation = ga.calculate_constraint_violation(X);
+    benchmark::DoNotOptimize(members.data());
+}
+
+BENCHMARK(BM_ViolationCalls)->ArgName("population")->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
