@@ -72,6 +72,22 @@ BENCHMARK(BM_ManyObjectiveGeneration)
     ->ArgsProduct({{92, 212, 1000}, {3, 5}})
     ->Unit(benchmark::kMicrosecond);
 
+// The same generation with the opt-in normalisation that does not depend on the units and the
+// random order among directions of equal niche count.
+void BM_ManyObjectiveGenerationUnitFree(benchmark::State& state) {
+    const auto population = static_cast<unsigned int>(state.range(0));
+    dtlz::Solver ga;
+    configure(ga, static_cast<int>(state.range(1)), population);
+    ga.normalization_method = EA::NormalizationMethod::UnitFree;
+    ga.random_niche_ties = true;
+    time_generations(state, ga, generations_per_run);
+}
+
+BENCHMARK(BM_ManyObjectiveGenerationUnitFree)
+    ->ArgNames({"population", "objectives"})
+    ->ArgsProduct({{92, 1000}, {3}})
+    ->Unit(benchmark::kMicrosecond);
+
 // The whole run of the dtlz example's defaults for DTLZ2: three objectives, population 92,
 // 250 generations after generation 0, one thread. The IGD is reported so that a faster
 // engine that stopped converging would show.

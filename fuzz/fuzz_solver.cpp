@@ -169,6 +169,9 @@ struct Plan {
     bool reusable_workers = false;
     bool repeatable_threading = false;
     double extreme_point_tolerance = 0.0;
+    int normalization_method = 0;  // cast to EA::NormalizationMethod, values outside it included
+    double relative_extreme_point_tolerance = 1e-3;
+    bool random_niche_ties = false;
     bool recommended = false;    // use_recommended_settings() first, the plan's thread count after it
     bool adaptive_threads = false;
     int forced_workers = -1;     // adaptive_threads: the decision forced, or (-1) measured
@@ -307,6 +310,15 @@ Plan decode(FuzzedDataProvider& in) {
         static const double tolerances[] = {0.0, 1e-3, 0.5, -1.0, std::numeric_limits<double>::quiet_NaN()};
         p.extreme_point_tolerance = tolerances[in.ConsumeIntegralInRange<int>(0, 4)];
     }
+    {
+        // Classic, UnitFree and a value outside the enumeration; the relative tolerance off, usual,
+        // large, and the values the settings check refuses.
+        static const int methods[] = {0, 1, 1, 2};
+        p.normalization_method = methods[in.ConsumeIntegralInRange<int>(0, 3)];
+        static const double relative[] = {1e-3, 0.0, 0.5, 1.0, -1e-3, std::numeric_limits<double>::quiet_NaN()};
+        p.relative_extreme_point_tolerance = relative[in.ConsumeIntegralInRange<int>(0, 5)];
+        p.random_niche_ties = in.ConsumeBool();
+    }
     p.recommended = in.ConsumeBool();
     p.adaptive_threads = in.ConsumeBool();
     p.forced_workers = in.ConsumeIntegralInRange<int>(-1, 6);
@@ -368,6 +380,8 @@ void trace(const Plan& p) {
                  slot_name(p.clear_slot), p.clear_at, p.refresh_flips, p.raise_before_step, p.clear_before_step);
     std::fprintf(stderr, "reusable_workers %d repeatable_threading %d extreme_point_tolerance %g\n",
                  p.reusable_workers, p.repeatable_threading, p.extreme_point_tolerance);
+    std::fprintf(stderr, "normalization_method %d relative_extreme_point_tolerance %g random_niche_ties %d\n",
+                 p.normalization_method, p.relative_extreme_point_tolerance, p.random_niche_ties);
     std::fprintf(stderr, "recommended %d adaptive_threads %d forced_workers %d\n", p.recommended,
                  p.adaptive_threads, p.forced_workers);
     std::fprintf(stderr,
@@ -582,6 +596,9 @@ public:
             s.N_threads = plan.N_threads;
         }
         s.extreme_point_tolerance = plan.extreme_point_tolerance;
+        s.normalization_method = static_cast<EA::NormalizationMethod>(plan.normalization_method);
+        s.relative_extreme_point_tolerance = plan.relative_extreme_point_tolerance;
+        s.random_niche_ties = plan.random_niche_ties;
         s.enable_reference_vectors = plan.enable_reference_vectors;
         s.reference_vector_divisions = plan.reference_vector_divisions;
         s.verbose = plan.verbose;
@@ -1025,6 +1042,10 @@ public:
         if (starts("calculate_IGA_total_fitness changed the number of members") && meddled()) return;
         if (starts("extreme_point_tolerance is negative or not finite") &&
             !(plan.extreme_point_tolerance >= 0.0 && std::isfinite(plan.extreme_point_tolerance)))
+            return;
+        if (starts("normalization_method is ") && plan.normalization_method > 1) return;
+        if (starts("relative_extreme_point_tolerance is ") &&
+            !(plan.relative_extreme_point_tolerance >= 0.0 && plan.relative_extreme_point_tolerance < 1.0))
             return;
         // The settings beyond the classic ones, each refused only for a value outside its range.
         if (starts("stop_at_cost is ") && (std::isinf(plan.stop_at_cost) || plan.mode == 2)) return;

@@ -1,7 +1,7 @@
-// The DTLZ1 to DTLZ4 test problems solved with the engine's many-objective mode (NSGA_III),
+// The DTLZ1 to DTLZ7 test problems solved with the engine's many-objective mode (NSGA_III),
 // with the operators of the published NSGA-III study (the engine's ready simulated binary
-// crossover and polynomial mutation, both kept within the [0, 1] bounds of the variables), and
-// the IGD measure against points of the true Pareto front.
+// crossover and polynomial mutation, both kept within the [0, 1] bounds of the variables), the
+// IGD measure against points of the true Pareto front (DTLZ1 to DTLZ4) and the hypervolume.
 //
 // Copy this header to start a many-objective problem of your own: replace dtlz_objectives
 // and the variable count, keep the operators and the solver configuration of solve_dtlz.
@@ -18,7 +18,9 @@
 #include <vector>
 
 #include <ea/genetic.hpp>
+#include <ea/indicators.hpp>
 #include <ea/operators.hpp>
+#include <ea/problems.hpp>
 #include <ea/reference_directions.hpp>
 
 namespace dtlz {
@@ -41,13 +43,13 @@ using Chromosome = EA::ChromosomeType<Genes, Evaluation>;
 constexpr double pi = 3.14159265358979323846;
 
 inline void require_problem(int problem, int M) {
-    if (problem < 1 || problem > 4)
-        throw std::invalid_argument("DTLZ problem " + std::to_string(problem) + " is not one of 1, 2, 3, 4");
+    if (problem < 1 || problem > 7)
+        throw std::invalid_argument("DTLZ problem " + std::to_string(problem) + " is not one of 1 to 7");
     if (M < 2) throw std::invalid_argument("DTLZ needs at least 2 objectives, got " + std::to_string(M));
 }
 
-// Size of the distance part x_M of the variables: 5 for DTLZ1, 10 for the others.
-inline int distance_variables(int problem) { return problem == 1 ? 5 : 10; }
+// Size of the distance part x_M of the variables: 5 for DTLZ1, 20 for DTLZ7, 10 for the others.
+inline int distance_variables(int problem) { return problem == 1 ? 5 : problem == 7 ? 20 : 10; }
 
 inline int variable_count(int problem, int M) { return M + distance_variables(problem) - 1; }
 
@@ -55,7 +57,7 @@ inline int variable_count(int problem, int M) { return M + distance_variables(pr
 // axes; the other problems use the variables as they are.
 constexpr double dtlz4_alpha = 100.0;
 
-// Objectives (all minimised) of DTLZ `problem` (1 to 4) with M objectives at x, whose length
+// Objectives (all minimised) of DTLZ `problem` (1 to 7) with M objectives at x, whose length
 // is variable_count(problem, M) and whose values lie in [0, 1].
 inline std::vector<double> dtlz_objectives(int problem, int M, const std::vector<double>& x) {
     require_problem(problem, M);
@@ -64,6 +66,9 @@ inline std::vector<double> dtlz_objectives(int problem, int M, const std::vector
         throw std::invalid_argument("DTLZ" + std::to_string(problem) + " with " + std::to_string(M) +
                                     " objectives takes " + std::to_string(n) + " variables, got " +
                                     std::to_string(x.size()));
+    // DTLZ5 to DTLZ7 (a curve as front, a curve behind a hard distance function, patches) come
+    // from the ready problems.
+    if (problem >= 5) return EA::problems::Dtlz(problem, static_cast<std::size_t>(M)).objectives(x);
     const auto position_count = static_cast<std::size_t>(M - 1);
 
     // g: distance of x from the Pareto-optimal set, 0 exactly when every x_M is 0.5.
@@ -129,8 +134,8 @@ inline unsigned int default_population(int M) {
 // take the row of the nearer of the two.
 inline int default_generations(int problem, int M) {
     require_problem(problem, M);
-    static const int three[] = {400, 250, 1000, 600};
-    static const int five[] = {600, 350, 1000, 1000};
+    static const int three[] = {400, 250, 1000, 600, 400, 400, 400};
+    static const int five[] = {600, 350, 1000, 1000, 400, 400, 400};
     return (M <= 3 ? three : five)[problem - 1];
 }
 
@@ -171,6 +176,28 @@ inline double igd(const Front& front, const Front& reference) {
     return sum / static_cast<double>(reference.size());
 }
 
+// The reference point of the hypervolume: 1.1 times the nadir point of the true front (0.5
+// for DTLZ1, 1 for DTLZ2 to DTLZ6, and for DTLZ7 1 on the position axes and 2M on the last).
+inline Point hypervolume_reference(int problem, int M) {
+    require_problem(problem, M);
+    Point reference(static_cast<std::size_t>(M), problem == 1 ? 0.55 : 1.1);
+    if (problem == 7) reference.back() = 1.1 * 2.0 * M;
+    return reference;
+}
+
+// Hypervolume of the members of `front` that lie below the reference point (the others add
+// nothing); 0 when none does.
+inline double hypervolume(const Front& front, int problem, int M) {
+    const Point reference = hypervolume_reference(problem, M);
+    Front inside;
+    for (const Point& p : front) {
+        bool below = p.size() == reference.size();
+        for (std::size_t k = 0; below && k < p.size(); ++k) below = p[k] < reference[k];
+        if (below) inside.push_back(p);
+    }
+    return inside.empty() ? 0.0 : EA::indicators::hypervolume(inside, reference);
+}
+
 struct RunSettings {
     int problem = 2;
     int objectives = 3;
@@ -189,6 +216,17 @@ struct RunSettings {
     // that lies exactly on an axis but far from the front can become the extreme point and
     // stretch that axis's intercept; 0 runs the solver as it comes.
     double extreme_point_tolerance = 1e-3;
+    // Objective m multiplied by factors[m] instead (empty: the powers of objective_scale), and
+    // position i of the vector the solver sees holding objective order[i] (empty: their own
+    // order). The returned front is in the problem's units and order again.
+    std::vector<double> factors;
+    std::vector<int> order;
+    // The solver's normalization_method, relative_extreme_point_tolerance and
+    // random_niche_ties; UnitFree and random ties make the run independent of the factors and
+    // the order above (see the README's tables).
+    EA::NormalizationMethod normalization = EA::NormalizationMethod::Classic;
+    double relative_extreme_point_tolerance = 1e-3;
+    bool random_niche_ties = false;
     // Called after every generation with its number and the objective vectors of its first
     // front; optional.
     std::function<void(int, const Front&)> on_generation;
@@ -225,16 +263,32 @@ inline Front solve_dtlz(const RunSettings& settings) {
     // fit into the population (12 for 92 and three objectives, 6 for 212 and five).
     ga.reseed(settings.seed);
 
+    ga.normalization_method = settings.normalization;
+    ga.relative_extreme_point_tolerance = settings.relative_extreme_point_tolerance;
+    ga.random_niche_ties = settings.random_niche_ties;
     std::vector<double> factors(static_cast<std::size_t>(M), 1.0);
     for (std::size_t m = 1; m < factors.size(); ++m) factors[m] = factors[m - 1] * settings.objective_scale;
-    ga.eval_solution = [problem, M, &factors](const Genes& genes, Evaluation& evaluation) {
-        evaluation.objectives = dtlz_objectives(problem, M, genes);
-        for (std::size_t m = 0; m < factors.size(); ++m) evaluation.objectives[m] *= factors[m];
+    if (!settings.factors.empty()) factors = settings.factors;
+    std::vector<int> order(static_cast<std::size_t>(M));
+    for (int m = 0; m < M; ++m) order[static_cast<std::size_t>(m)] = m;
+    if (!settings.order.empty()) order = settings.order;
+    ga.eval_solution = [problem, M, &factors, &order](const Genes& genes, Evaluation& evaluation) {
+        const std::vector<double> f = dtlz_objectives(problem, M, genes);
+        evaluation.objectives.resize(f.size());
+        for (std::size_t i = 0; i < f.size(); ++i) {
+            const auto m = static_cast<std::size_t>(order[i]);
+            evaluation.objectives[i] = f[m] * factors[m];
+        }
         return true;  // the whole box is feasible
     };
-    const auto unscaled = [&factors](Front front) {
-        for (Point& p : front)
-            for (std::size_t m = 0; m < p.size(); ++m) p[m] /= factors[m];
+    const auto unscaled = [&factors, &order](Front front) {
+        for (Point& p : front) {
+            const Point seen = p;
+            for (std::size_t i = 0; i < p.size(); ++i) {
+                const auto m = static_cast<std::size_t>(order[i]);
+                p[m] = seen[i] / factors[m];
+            }
+        }
         return front;
     };
     ga.calculate_MO_objectives = [](Chromosome& X) { return X.middle_costs.objectives; };

@@ -8,6 +8,15 @@
 #   [SEEDS=30] [RESULTS=runs.txt] [DTLZ_ARGS="--extreme-point-tolerance 0"] \
 #     examples/dtlz/run_study.sh [path/to/dtlz] [parallel jobs]
 #
+# STUDY=peers runs DTLZ5 to DTLZ7 (three objectives, population 92, 400 generations) in the
+# engine with the program's defaults, in the engine with UNIT_FREE_ARGS (the unit-free
+# normalisation and random niche ties) and in DEAP's NSGA-III (deap_nsga3.py, Debian's
+# python3-deap), each plain, with the objectives multiplied by factors and in other orders,
+# and prints the median and worst hypervolume of each row, every front scored by
+# `dtlz --score`. STUDY=units runs DTLZ1 to DTLZ4 (three objectives) in the engine with the
+# same factors and orders and prints each row's median IGD (in the problem's units) as a
+# ratio to the plain problem's. RESULTS=dir keeps every front (peers) or IGD (units) there.
+#
 # Build the program first, optimised:
 #   cmake --preset release && cmake --build --preset release --target dtlz
 set -euo pipefail
@@ -21,6 +30,102 @@ export DTLZ_ARGS=${DTLZ_ARGS:-}
 if [[ ! -x "$program" ]]; then
   echo "run_study.sh: no dtlz program at $program; build it first or pass its path" >&2
   exit 2
+fi
+
+unit_free_args=${UNIT_FREE_ARGS:-"--normalization unit-free --random-niche-ties on"}
+# The objectives multiplied by factors and handed over in other orders: "name|options".
+variants=("plain|" "factors 1e-4,1,1e4|--factors 1e-4,1,1e4" "factors 1,1,0.25|--factors 1,1,0.25"
+  "order 1,0,2|--order 1,0,2" "order 2,1,0|--order 2,1,0")
+unit_variants=("plain|" "factors 1,10,100|--factors 1,10,100" "factors 1e-4,1,1e4|--factors 1e-4,1,1e4"
+  "factors 1e4,1,1e-4|--factors 1e4,1,1e-4" "order 1,0,2|--order 1,0,2" "order 2,1,0|--order 2,1,0"
+  "factors 1e-4,1,1e4, order 2,1,0|--factors 1e-4,1,1e4 --order 2,1,0")
+
+# The median of the numbers on standard input (the mean of the two middle ones for an even
+# count), and the worst (smallest or, with "max", largest).
+median() { sort -g | awk '{ v[NR] = $1 } END { printf "%.4g", (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+smallest() { sort -g | head -n 1 | awk '{ printf "%.4g", $1 }'; }
+largest() { sort -g | tail -n 1 | awk '{ printf "%.4g", $1 }'; }
+
+# peers: one line per run, "solver problem variant seed options"; the fronts go to $store. (A
+# line may not end in a blank: xargs -L would join the next line to it.)
+if [[ ${STUDY:-published} == peers ]]; then
+  store=${RESULTS:-$(mktemp -d)}
+  mkdir -p "$store"
+  export program store unit_free_args here
+  start=$(date +%s.%N)
+  for problem in 5 6 7; do
+    for v in "${!variants[@]}"; do
+      for solver in classic unit-free deap; do
+        for seed in $(seq 1 "$seeds"); do echo "$solver $problem $v $seed ${variants[$v]#*|}"; done
+      done
+    done
+  done | sed 's/ *$//' | xargs -P "$jobs" -L 1 sh -c '
+    solver=$0 problem=$1 v=$2 seed=$3; shift 3
+    front="$store/$solver-$problem-$v-$seed.csv"
+    case $solver in
+      classic) "$program" --problem "$problem" --seed "$seed" "$@" --csv "$front" >/dev/null ;;
+      unit-free) "$program" --problem "$problem" --seed "$seed" $unit_free_args "$@" --csv "$front" >/dev/null ;;
+      deap) /usr/bin/python3 "$here/deap_nsga3.py" --problem "$problem" --seed "$seed" "$@" >"$front" 2>/dev/null ;;
+    esac
+    hv=$("$program" --problem "$problem" --score "$front" | sed -n "s/^HV: //p")
+    [ -n "$hv" ] || { echo "run_study.sh: $solver DTLZ$problem variant $v seed $seed gave no front" >&2; exit 255; }
+    echo "$hv" >"$front.hv"'
+  end=$(date +%s.%N)
+  echo "| Problem | Objectives | Engine (defaults) median / worst | Engine (unit-free) median / worst | DEAP NSGA-III median / worst |"
+  echo "|---|---|---|---|---|"
+  for problem in 5 6 7; do
+    for v in "${!variants[@]}"; do
+      cells=()
+      for solver in classic unit-free deap; do
+        values=$(cat "$store/$solver-$problem-$v-"*.csv.hv)
+        if [[ $(echo "$values" | wc -l) -ne $seeds ]]; then
+          echo "run_study.sh: $solver DTLZ$problem ${variants[$v]%%|*} has not $seeds results" >&2
+          exit 1
+        fi
+        cells+=("$(echo "$values" | median) / $(echo "$values" | smallest)")
+      done
+      printf '| DTLZ%s | %s | %s | %s | %s |\n' "$problem" "${variants[$v]%%|*}" "${cells[@]}"
+    done
+  done
+  printf '\n%d runs on %d parallel jobs, wall time %.1f s\n' "$((3 * ${#variants[@]} * 3 * seeds))" "$jobs" \
+    "$(echo "$end - $start" | bc -l)"
+  exit 0
+fi
+
+# units: one line per run, "setting problem variant seed"; the IGDs go to $store.
+if [[ ${STUDY:-published} == units ]]; then
+  store=${RESULTS:-$(mktemp -d)}
+  mkdir -p "$store"
+  export program store unit_free_args
+  for problem in 1 2 3 4; do
+    for v in "${!unit_variants[@]}"; do
+      for setting in classic unit-free; do
+        for seed in $(seq 1 "$seeds"); do echo "$setting $problem $v $seed ${unit_variants[$v]#*|}"; done
+      done
+    done
+  done | sed 's/ *$//' | xargs -P "$jobs" -L 1 sh -c '
+    setting=$0 problem=$1 v=$2 seed=$3; shift 3
+    extra=""; [ "$setting" = unit-free ] && extra=$unit_free_args
+    igd=$("$program" --problem "$problem" --seed "$seed" $extra "$@" | sed -n "s/^IGD: //p")
+    [ -n "$igd" ] || { echo "run_study.sh: $setting DTLZ$problem variant $v seed $seed printed no IGD" >&2; exit 255; }
+    echo "$igd" >"$store/$setting-$problem-$v-$seed.igd"'
+  header="| Setting | Problem | Plain median | Worst of all rows |"
+  rule="|---|---|---|---|"
+  for v in "${unit_variants[@]:1}"; do header+=" ${v%%|*} |"; rule+="---|"; done
+  echo "$header"
+  echo "$rule"
+  for setting in classic unit-free; do
+    for problem in 1 2 3 4; do
+      plain=$(cat "$store/$setting-$problem-0-"*.igd | median)
+      worst=$(cat "$store/$setting-$problem-"*.igd | largest)
+      row="| $setting | DTLZ$problem | $plain | $worst |"
+      for v in $(seq 1 $((${#unit_variants[@]} - 1))); do
+        row+=" $(cat "$store/$setting-$problem-$v-"*.igd | median | awk -v p="$plain" '{ printf "%.2f", $1 / p }') |"
+      done
+      echo "$row"
+    done
+  done
+  exit 0
 fi
 
 results=$(mktemp)

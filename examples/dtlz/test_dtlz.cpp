@@ -76,7 +76,9 @@ TEST(DtlzObjectives, RejectUnknownProblemsAndWrongVariableCounts) {
     EXPECT_EQ(dtlz::variable_count(2, 3), 12);
     EXPECT_EQ(dtlz::variable_count(4, 5), 14);
     EXPECT_THROW(dtlz::dtlz_objectives(2, 3, std::vector<double>(11, 0.5)), std::invalid_argument);
-    EXPECT_THROW(dtlz::dtlz_objectives(5, 3, std::vector<double>(12, 0.5)), std::invalid_argument);
+    EXPECT_EQ(dtlz::variable_count(7, 3), 22);
+    EXPECT_THROW(dtlz::dtlz_objectives(8, 3, std::vector<double>(12, 0.5)), std::invalid_argument);
+    EXPECT_THROW(dtlz::dtlz_objectives(7, 3, std::vector<double>(12, 0.5)), std::invalid_argument);
     EXPECT_THROW(dtlz::dtlz_objectives(2, 1, std::vector<double>(10, 0.5)), std::invalid_argument);
 }
 
@@ -373,13 +375,39 @@ TEST(Program, PrintsTheIgdAndWritesTheFrontAsCsv) {
         EXPECT_TRUE(std::regex_match(line, std::regex(value + "," + value + "," + value))) << line;
     }
     EXPECT_EQ(rows, members);
+
+    // The front the program wrote, scored again, gives the run's own figures.
+    const ProgramRun scored = run_program("--problem 1 --score " + csv);
+    ASSERT_EQ(scored.status, 0);
+    const auto figures = [](const std::vector<std::string>& lines) {
+        std::vector<std::string> kept;
+        for (const std::string& line : lines)
+            if (line.rfind("IGD: ", 0) == 0 || line.rfind("HV: ", 0) == 0) kept.push_back(line);
+        return kept;
+    };
+    EXPECT_EQ(figures(scored.lines), figures(run.lines));
+    EXPECT_EQ(figures(run.lines).size(), 2u);
     std::remove(csv.c_str());
 }
 
+// A run with its objectives multiplied by factors and handed over in another order ends, with
+// the unit-free normalisation and random niche ties, on a front as good as the plain run's:
+// within rounding the same, since the factors are powers of two here.
+TEST(Program, UnitFreeRunsIgnoreFactorsAndOrder) {
+    const std::string common = "--problem 7 --generations 30 --seed 4 --normalization unit-free --random-niche-ties on";
+    const ProgramRun plain = run_program(common);
+    const ProgramRun scaled = run_program(common + " --factors 0.0078125,1,1024");
+    ASSERT_EQ(plain.status, 0);
+    ASSERT_EQ(scaled.status, 0);
+    EXPECT_EQ(scaled.lines.back(), plain.lines.back());
+}
+
 TEST(Program, RejectsBadArgumentsWithStatus2) {
-    for (const char* arguments : {"--problem 5", "--objectives 1", "--population 1", "--seed x", "--generations",
-                                  "--colour blue", "--extreme-point-tolerance -1",
-                                  "--extreme-point-tolerance nan"}) {
+    for (const char* arguments :
+         {"--problem 8", "--objectives 1", "--population 1", "--seed x", "--generations", "--colour blue",
+          "--extreme-point-tolerance -1", "--extreme-point-tolerance nan", "--normalization hyperplane",
+          "--relative-tolerance -1", "--random-niche-ties yes", "--factors 1,2", "--factors 1,0,2", "--order 0,0,1",
+          "--order 0,1"}) {
         const ProgramRun run = run_program(arguments);
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_TRUE(run.lines.empty()) << arguments;

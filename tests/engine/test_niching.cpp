@@ -171,16 +171,50 @@ TEST(NicheFill, NearestTieGoesToTheEarlierCandidate) {
     EXPECT_EQ(EA::niche_fill(1, {4, 6, 5, 7}, assoc, niche_count, distances, 8, random01), (Members{6}));
 }
 
-// Directions 0 and 1 have no candidate: each is retired with 10 * 5 in a pass of its own. Then
-// direction 2 draws twice; taking out 4 leaves [3, 2] in order, so the second draw 0 takes 3.
-TEST(NicheFill, DirectionsWithoutCandidatesAreRetired) {
+// Directions 0 and 1 have no candidate: they take no part, however few survivors they have,
+// and keep their counts. Direction 2 draws twice; taking out 4 leaves [3, 2] in order, so the
+// second draw 0 takes 3.
+TEST(NicheFill, DirectionsWithoutCandidatesNeitherDrawNorChange) {
     const Members assoc{0, 1, 2, 2, 2};
     Members niche_count{0, 0, 1};
     const std::vector<double> distances(5, 0.0);
     ScriptedRandom01 random01{{0.0, 0.0}};
     EXPECT_EQ(EA::niche_fill(2, {4, 3, 2}, assoc, niche_count, distances, 5, random01), (Members{4, 3}));
-    EXPECT_EQ(niche_count, (Members{50, 50, 3}));
+    EXPECT_EQ(niche_count, (Members{0, 0, 3}));
 }
+
+// With NicheTieBreak::random one draw chooses among the directions of equal smallest count
+// that still have candidates (direction 3 has none), in ascending order of direction; then the
+// chosen direction takes its nearest candidate (count 0, no draw) or draws one.
+struct TieCase {
+    const char* name;
+    Members niche_count;
+    std::vector<double> draws;
+    Members to_add;
+};
+
+class NicheFillRandomTies : public ::testing::TestWithParam<TieCase> {};
+
+TEST_P(NicheFillRandomTies, DrawTheDirectionAmongThoseOfTheSmallestCount) {
+    const TieCase& c = GetParam();
+    // Direction 0: member 0; direction 1: members 1 and 2 (2 nearer); direction 2: member 3.
+    const Members assoc{0, 1, 1, 2};
+    const std::vector<double> distances{0.0, 0.5, 0.1, 0.0};
+    Members niche_count = c.niche_count;
+    ScriptedRandom01 random01{c.draws};
+    EXPECT_EQ(EA::niche_fill(1, {0, 1, 2, 3}, assoc, niche_count, distances, 4, random01, EA::NicheTieBreak::random),
+              c.to_add);
+    EXPECT_EQ(random01.used, c.draws.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NicheFillRandomTies,
+    ::testing::Values(TieCase{"FirstOfTwo", {2, 1, 1, 1}, {0.4, 0.9}, {2}},
+                      TieCase{"SecondOfTwo", {2, 1, 1, 1}, {0.6, 0.0}, {3}},
+                      TieCase{"NoSurvivorTakesTheNearest", {0, 0, 0, 0}, {0.5}, {2}},
+                      TieCase{"LastOfThree", {0, 0, 0, 0}, {0.99}, {3}},
+                      TieCase{"AloneStillDraws", {5, 5, 1, 0}, {0.7, 0.0}, {3}}),
+    [](const ::testing::TestParamInfo<TieCase>& info) { return std::string(info.param.name); });
 
 TEST(NicheFill, NothingToAddDrawsNothing) {
     Members niche_count{0};
@@ -196,9 +230,14 @@ TEST(NicheFill, RunningOutOfCandidatesIsAnError) {
     ScriptedRandom01 random01{{0.0, 0.0}};
     EXPECT_THROW(EA::niche_fill(3, {0, 1}, assoc, niche_count, distances, 2, random01), std::runtime_error);
 
-    // With no chromosomes the retired count is 0, so retiring would never end.
-    Members stuck{0, 0};
-    EXPECT_THROW(EA::niche_fill(1, {1}, assoc, stuck, distances, 0, random01), std::runtime_error);
+    // A member associated with no direction that exists can never be served.
+    Members two{0, 0};
+    try {
+        EA::niche_fill(1, {1}, Members{0, 7}, two, distances, 2, random01);
+        ADD_FAILURE() << "no error raised";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "niche_fill: no reference direction has a candidate left in the last front");
+    }
 }
 
 // Population 9 from fronts of 3, 4 and 5: two whole fronts, then two members of the third.
@@ -342,7 +381,12 @@ TEST(NichingSelection, SameChoicesAsTheTableAndTheLinearSearch) {
             reference_copy::niche_fill(n_to_add, last_front, assoc, niche_count_reference, distances, N,
                                        [&] { return draws[used_reference++]; });
         ASSERT_EQ(chosen, chosen_reference) << "trial " << trial;
-        ASSERT_EQ(niche_count, niche_count_reference) << "trial " << trial;
         ASSERT_EQ(used, used_reference) << "trial " << trial;
+        // The copy retired the directions without candidates with the count 10 * N; they now
+        // keep theirs.
+        for (std::size_t d = 0; d < niche_count.size(); ++d)
+            if (niche_count_reference[d] != 10 * N) {
+                ASSERT_EQ(niche_count[d], niche_count_reference[d]) << d;
+            }
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -36,6 +37,47 @@ TEST(ReferenceDirections, ACountTooLargeToBuildIsRefusedBeforeAnyAllocation) {
     EXPECT_NO_THROW(EA::require_buildable_reference_directions(2, 67108862));
     EXPECT_THROW(EA::require_buildable_reference_directions(2, 67108864), std::runtime_error);
     EXPECT_EQ(EA::generate_referenceVectors(10, 3).get_n_rows(), 220u);
+}
+
+// The selection counts, besides the matrix, the two niche counts that it keeps per direction
+// (32 bytes per direction with 3 objectives); the matrix alone is 24.
+TEST(ReferenceDirections, TheSelectionsLimitCountsTheNicheCountsToo) {
+    EXPECT_NO_THROW(EA::require_selectable_reference_directions(3, 8190));  // 33,550,336 directions
+    try {
+        EA::reference_directions_for_selection(3, 8191);  // 33,558,528
+        ADD_FAILURE() << "no error raised";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(),
+                     "Too many reference directions: 3 objectives with 8191 divisions give 33558528 directions, more "
+                     "than the 33554432 that fit the limit of 1073741824 bytes at 32 bytes per direction; lower "
+                     "reference_vector_divisions (0 lets the engine choose it from the population) or reduce the "
+                     "objectives");
+    }
+    EXPECT_NO_THROW(EA::require_buildable_reference_directions(3, 8191));
+    // A vector per direction costs more again: 8 * 3 doubles, the vector and the allocator's words.
+    EXPECT_THROW(EA::generate_integerReferenceVectors(3, 5792), std::runtime_error);  // 16,782,321 at 64 bytes
+}
+
+// Built straight into the matrix, the directions are the integer lattice divided by the
+// divisions, bit for bit (0 divisions give 0 / 0; a negative count gives one part or none).
+TEST(ReferenceDirections, TheMatrixIsTheIntegerLatticeDividedBitForBit) {
+    for (int dept = 1; dept <= 5; ++dept) {
+        for (int divisions = -2; divisions <= 9; ++divisions) {
+            SCOPED_TRACE("dept " + std::to_string(dept) + ", divisions " + std::to_string(divisions));
+            const Rows lattice = EA::generate_integerReferenceVectors(dept, divisions);
+            for (const EA::Matrix& m :
+                 {EA::generate_referenceVectors(dept, divisions), EA::reference_directions_for_selection(dept, divisions)}) {
+                ASSERT_EQ(m.get_n_rows(), lattice.size());
+                ASSERT_EQ(m.get_n_cols(), lattice.empty() ? 0u : static_cast<unsigned int>(dept));
+                for (unsigned int r = 0; r < m.get_n_rows(); ++r)
+                    for (unsigned int c = 0; c < m.get_n_cols(); ++c) {
+                        const double expected = lattice[r][c] / static_cast<double>(divisions);
+                        const double built = m(r, c);
+                        ASSERT_EQ(std::memcmp(&built, &expected, sizeof(double)), 0) << "row " << r << ", column " << c;
+                    }
+            }
+        }
+    }
 }
 
 struct OrderCase {

@@ -32,6 +32,7 @@ public:
     std::vector<double> ideal_objectives;
     Matrix extreme_objectives;
     std::vector<double> scalarized_objectives_min;
+    ObjectiveRange objective_range;  // the finite range seen in the run (UnitFree only)
     Matrix reference_vectors;
     // The divisions the engine chose itself and the reduced-objective count it chose them for
     // (0: the setting holds the user's value), and the divisions the directions were built with.
@@ -65,6 +66,7 @@ public:
     void forget_extreme_points() {
         extreme_objectives.clear();
         scalarized_objectives_min.clear();
+        objective_range = ObjectiveRange{};
     }
 
     // Without a restart the ideal point only moves down, component by component; a NaN
@@ -74,11 +76,20 @@ public:
             if (reduced[i] < ideal_objectives[i]) ideal_objectives[i] = reduced[i];
     }
 
-    // The reduced objectives (one row per member, N_robj columns) in the normalised frame:
-    // translation, extreme points, intercepts and division. A degenerate hyperplane (a zero,
-    // negative, infinite or NaN intercept) would send every member to direction 0, so the nadir
-    // of the translated objectives stands in for it.
+    // The reduced objectives (one row per member, N_robj columns) in the normalised frame of the
+    // chosen method (see normalization.hpp).
     Matrix normalized(const Matrix& reduced_rows, const std::vector<unsigned int>& first_front,
+                      NormalizationMethod method, double extreme_point_tolerance, double relative_tolerance) {
+        if (method == NormalizationMethod::UnitFree)
+            return unit_free_normalized_objectives(reduced_rows, first_front, objective_range, extreme_objectives,
+                                                   scalarized_objectives_min, relative_tolerance);
+        return classic_normalized(reduced_rows, first_front, extreme_point_tolerance);
+    }
+
+    // Translation, extreme points, intercepts and division, in the units of the objectives. A
+    // degenerate hyperplane (a zero, negative, infinite or NaN intercept) would send every member
+    // to direction 0, so the nadir of the translated objectives stands in for it.
+    Matrix classic_normalized(const Matrix& reduced_rows, const std::vector<unsigned int>& first_front,
                       double extreme_point_tolerance) {
         const Matrix zb_objectives = translate_objectives(reduced_rows, ideal_objectives);
         // The memory holds untranslated points and brings them into the frame of the current
@@ -111,7 +122,8 @@ public:
     // Remembers what a failed step must give back: the small parts as copies, the directions
     // only if the step replaces them.
     void begin_step() {
-        saved.emplace(Saved{ideal_objectives, extreme_objectives, scalarized_objectives_min, {}, 0, false});
+        saved.emplace(
+            Saved{ideal_objectives, extreme_objectives, scalarized_objectives_min, objective_range, {}, 0, false});
     }
 
     // A whole step keeps what it made of the memory; any other end gives the saved state back.
@@ -121,6 +133,7 @@ public:
             ideal_objectives = std::move(saved->ideal_objectives);
             extreme_objectives = std::move(saved->extreme_objectives);
             scalarized_objectives_min = std::move(saved->scalarized_objectives_min);
+            objective_range = std::move(saved->objective_range);
             if (saved->directions_replaced) {
                 reference_vectors = std::move(saved->reference_vectors);
                 reference_vectors_divisions = saved->reference_vectors_divisions;
@@ -134,6 +147,7 @@ private:
         std::vector<double> ideal_objectives;
         Matrix extreme_objectives;
         std::vector<double> scalarized_objectives_min;
+        ObjectiveRange objective_range;
         Matrix reference_vectors;
         unsigned int reference_vectors_divisions;
         bool directions_replaced;
@@ -162,7 +176,8 @@ private:
             throw std::runtime_error("reference_vector_divisions is " + std::to_string(reference_vector_divisions) +
                                      ", above the largest supported value " +
                                      std::to_string(std::numeric_limits<int>::max()));
-        Matrix built = generate_referenceVectors(static_cast<int>(N_robj), static_cast<int>(reference_vector_divisions));
+        Matrix built =
+            reference_directions_for_selection(static_cast<int>(N_robj), static_cast<int>(reference_vector_divisions));
         if (saved && !saved->directions_replaced) {
             saved->reference_vectors = std::move(reference_vectors);
             saved->reference_vectors_divisions = reference_vectors_divisions;

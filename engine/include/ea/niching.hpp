@@ -23,17 +23,11 @@ inline unsigned int draw_position(double r, unsigned int msz) {
 
 namespace detail {
 
-// The reference directions scaled to unit length.
-inline Matrix unit_directions(const Matrix& reference_vectors) {
-    const unsigned int N_ref = reference_vectors.get_n_rows();
-    Matrix units(N_ref, reference_vectors.get_n_cols());
-    std::vector<double> row;
-    for (unsigned int j = 0; j < N_ref; ++j) {
-        reference_vectors.get_row(j, row);
-        const double length = norm2(row);
-        for (unsigned int k = 0; k < row.size(); ++k) units(j, k) = row[k] / length;
-    }
-    return units;
+// Direction j of reference_vectors scaled to unit length.
+inline void unit_direction(const Matrix& reference_vectors, unsigned int j, std::vector<double>& unit) {
+    reference_vectors.get_row(j, unit);
+    const double length = norm2(unit);
+    for (double& component : unit) component /= length;
 }
 
 // Squared perpendicular distance of the point p from the ray of the unit direction w.
@@ -48,6 +42,9 @@ inline double ray_distance_squared(const double* p, const double* w, unsigned in
     return squares;
 }
 
+// The directions are the outer loop, so that each is scaled once into a buffer of its own
+// instead of a unit copy of the whole matrix; every member still meets the directions in
+// ascending order, which is all that its ties depend on.
 template <class OnDistance>
 void associate_rows(const Matrix& norm_objectives, const Matrix& reference_vectors,
                     std::vector<unsigned int>& associated_ref_vector, std::vector<double>& distance_ref_vector,
@@ -59,31 +56,27 @@ void associate_rows(const Matrix& norm_objectives, const Matrix& reference_vecto
     niche_count.assign(N_ref, 0);
     associated_ref_vector.assign(N_x, 0);
     distance_ref_vector.assign(N_x, 0.0);
-    const Matrix units = unit_directions(reference_vectors);
+    std::vector<double> squares_min(N_x, 0.0);
+    std::vector<double> unit;
     const unsigned int width = std::min(norm_objectives.get_n_cols(), reference_vectors.get_n_cols());
-    for (unsigned int i = 0; i < N_x; ++i) {
-        const double* norm_obj = norm_objectives.row_begin(i);
-        double dist_min = 0.0;
-        double squares_min = 0.0;
-        unsigned int dist_min_index = 0;
-        for (unsigned int j = 0; j < N_ref; ++j) {
-            const double squares = ray_distance_squared(norm_obj, units.row_begin(j), width);
+    for (unsigned int j = 0; j < N_ref; ++j) {
+        unit_direction(reference_vectors, j, unit);
+        for (unsigned int i = 0; i < N_x; ++i) {
+            const double squares = ray_distance_squared(norm_objectives.row_begin(i), unit.data(), width);
             on_distance(i, j, squares);
             // The square root rises monotonically but may round two squares to one distance,
             // where the lower direction must win; it is taken only where it can decide.
-            if (j == 0 || squares <= squares_min) {
+            if (j == 0 || squares <= squares_min[i]) {
                 const double dist = std::sqrt(squares);
-                if (j == 0 || dist < dist_min) {
-                    dist_min = dist;
-                    squares_min = squares;
-                    dist_min_index = j;
+                if (j == 0 || dist < distance_ref_vector[i]) {
+                    distance_ref_vector[i] = dist;
+                    squares_min[i] = squares;
+                    associated_ref_vector[i] = j;
                 }
             }
         }
-        associated_ref_vector[i] = dist_min_index;
-        distance_ref_vector[i] = dist_min;
-        niche_count[dist_min_index] += 1;
     }
+    for (unsigned int i = 0; i < N_x; ++i) niche_count[associated_ref_vector[i]] += 1;
 }
 
 }  // namespace detail
@@ -136,6 +129,10 @@ inline std::vector<unsigned int> survivor_niche_counts(const std::vector<std::ve
     return niche_count;
 }
 
+// Which of the directions of equal smallest niche count the niching serves first: the lowest
+// index (the published method's order), or one drawn uniformly among them.
+enum class NicheTieBreak { lowest_index, random };
+
 namespace detail {
 
 inline void require_candidates(std::size_t candidates_left, const char* caller) {
@@ -145,55 +142,120 @@ inline void require_candidates(std::size_t candidates_left, const char* caller) 
 }
 
 // First of the candidates with the smallest distance to their direction.
-inline std::size_t nearest_candidate(const std::vector<unsigned int>& candidates,
+inline std::size_t nearest_candidate(const unsigned int* candidates, std::size_t count,
                                      const std::vector<double>& distance_ref_vector) {
     std::size_t nearest = 0;
-    for (std::size_t p = 1; p < candidates.size(); ++p)
+    for (std::size_t p = 1; p < count; ++p)
         if (distance_ref_vector[candidates[p]] < distance_ref_vector[candidates[nearest]]) nearest = p;
     return nearest;
+}
+
+// The members of the last front by direction: for each direction that has any, in ascending
+// order of direction, its members in last-front order. Nothing is kept for the directions
+// without a candidate, which can never be served.
+class CandidatesByDirection {
+public:
+    struct Group {
+        unsigned int direction;
+        std::size_t begin;  // the group's members are members[begin, end)
+        std::size_t end;
+    };
+
+    CandidatesByDirection(const std::vector<unsigned int>& last_front,
+                          const std::vector<unsigned int>& associated_ref_vector, std::size_t N_ref) {
+        for (unsigned int member : last_front)
+            if (associated_ref_vector[member] < N_ref) members.push_back(member);
+        std::stable_sort(members.begin(), members.end(), [&](unsigned int a, unsigned int b) {
+            return associated_ref_vector[a] < associated_ref_vector[b];
+        });
+        for (std::size_t p = 0; p < members.size(); ++p) {
+            const unsigned int direction = associated_ref_vector[members[p]];
+            if (groups.empty() || groups.back().direction != direction) groups.push_back({direction, p, p});
+            groups.back().end = p + 1;
+        }
+    }
+
+    std::vector<Group>& directions() { return groups; }
+    const unsigned int* members_of(const Group& group) const { return members.data() + group.begin; }
+
+    // Takes out the member at `position` of the group, keeping the others in order; a group
+    // left empty is dropped.
+    unsigned int take(std::size_t group_index, std::size_t position) {
+        Group& group = groups[group_index];
+        const auto first = members.begin() + static_cast<std::ptrdiff_t>(group.begin);
+        const unsigned int member = first[static_cast<std::ptrdiff_t>(position)];
+        std::copy(first + static_cast<std::ptrdiff_t>(position) + 1,
+                  members.begin() + static_cast<std::ptrdiff_t>(group.end), first + static_cast<std::ptrdiff_t>(position));
+        if (--group.end == group.begin) groups.erase(groups.begin() + static_cast<std::ptrdiff_t>(group_index));
+        return member;
+    }
+
+private:
+    std::vector<unsigned int> members;
+    std::vector<Group> groups;
+};
+
+// The group whose direction has the fewest survivors: the first such (lowest direction), or
+// with NicheTieBreak::random one of them drawn uniformly by one draw.
+template <class Random01>
+std::size_t least_served_group(const std::vector<CandidatesByDirection::Group>& groups,
+                               const std::vector<unsigned int>& niche_count, NicheTieBreak ties,
+                               Random01& random01) {
+    std::size_t least = 0;
+    std::size_t tied = 1;
+    for (std::size_t g = 1; g < groups.size(); ++g) {
+        const unsigned int count = niche_count[groups[g].direction];
+        const unsigned int fewest = niche_count[groups[least].direction];
+        if (count < fewest) {
+            least = g;
+            tied = 1;
+        } else if (count == fewest) {
+            ++tied;
+        }
+    }
+    if (ties == NicheTieBreak::lowest_index) return least;
+    std::size_t pick = draw_position(random01(), static_cast<unsigned int>(tied));
+    const unsigned int fewest = niche_count[groups[least].direction];
+    for (std::size_t g = least;; ++g)
+        if (niche_count[groups[g].direction] == fewest && pick-- == 0) return g;
 }
 
 }  // namespace detail
 
 // Chooses n_to_add members of the last front, one per pass, each for the direction with the
-// fewest survivors: its nearest candidate while it has no survivor, else a random one. A
-// direction without candidates is retired with the count 10 * N_chromosomes. The candidates
-// of a direction are the members of the last front associated with it, in last-front order;
-// distance_ref_vector holds each member's distance to its own direction.
+// fewest survivors among the directions that still have candidates: its nearest candidate
+// while it has no survivor, else a random one. The candidates of a direction are the members
+// of the last front associated with it, in last-front order; distance_ref_vector holds each
+// member's distance to its own direction, and niche_count gains one for every member added.
+// Among directions of equal count the lowest index is served first; with ties
+// NicheTieBreak::random one of them is drawn (a draw of random01 before the member's own).
+// A pass looks only at the directions that have candidates, so the work grows with the last
+// front, not with the number of directions. (N_chromosomes is no longer read: it set the
+// count that retired directions without candidates one pass at a time.)
 template <class Random01>
 std::vector<unsigned int> niche_fill(unsigned int n_to_add, const std::vector<unsigned int>& last_front,
                                      const std::vector<unsigned int>& associated_ref_vector,
                                      std::vector<unsigned int>& niche_count,
-                                     const std::vector<double>& distance_ref_vector, unsigned int N_chromosomes,
-                                     Random01&& random01) {
-    const unsigned int retired_count = 10u * N_chromosomes;
-    std::vector<std::vector<unsigned int>> candidates(niche_count.size());
-    for (unsigned int member : last_front)
-        if (associated_ref_vector[member] < candidates.size())
-            candidates[associated_ref_vector[member]].push_back(member);
-    std::size_t candidates_left = last_front.size();
+                                     const std::vector<double>& distance_ref_vector,
+                                     [[maybe_unused]] unsigned int N_chromosomes, Random01&& random01,
+                                     NicheTieBreak ties = NicheTieBreak::lowest_index) {
+    detail::CandidatesByDirection candidates(last_front, associated_ref_vector, niche_count.size());
     std::vector<unsigned int> to_add;
     to_add.reserve(n_to_add);
     while (to_add.size() < n_to_add) {
-        detail::require_candidates(candidates_left, "niche_fill");
+        detail::require_candidates(last_front.size() - to_add.size(), "niche_fill");
         if (niche_count.empty()) throw std::runtime_error("niche_fill: there are no reference directions to serve");
-        const unsigned int min_niche_index = index_of_min(niche_count);
-        std::vector<unsigned int>& min_vec_neighbors = candidates[min_niche_index];
-        if (min_vec_neighbors.empty()) {
-            // Retiring a direction that already holds the retired count would repeat forever.
-            if (niche_count[min_niche_index] == retired_count)
-                throw std::runtime_error("niche_fill: no reference direction has a candidate left in the last front");
-            niche_count[min_niche_index] = retired_count;
-            continue;
-        }
+        if (candidates.directions().empty())
+            throw std::runtime_error("niche_fill: no reference direction has a candidate left in the last front");
+        const std::size_t g = detail::least_served_group(candidates.directions(), niche_count, ties, random01);
+        const detail::CandidatesByDirection::Group group = candidates.directions()[g];
+        const std::size_t size = group.end - group.begin;
         const std::size_t position =
-            niche_count[min_niche_index] == 0
-                ? detail::nearest_candidate(min_vec_neighbors, distance_ref_vector)
-                : draw_position(random01(), static_cast<unsigned int>(min_vec_neighbors.size()));
-        to_add.push_back(min_vec_neighbors[position]);
-        min_vec_neighbors.erase(min_vec_neighbors.begin() + static_cast<std::ptrdiff_t>(position));
-        --candidates_left;
-        niche_count[min_niche_index] += 1;
+            niche_count[group.direction] == 0
+                ? detail::nearest_candidate(candidates.members_of(group), size, distance_ref_vector)
+                : draw_position(random01(), static_cast<unsigned int>(size));
+        to_add.push_back(candidates.take(g, position));
+        niche_count[group.direction] += 1;
     }
     return to_add;
 }

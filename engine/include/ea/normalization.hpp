@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <sstream>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "matrix.hpp"
@@ -53,6 +56,51 @@ inline Matrix translate_objectives(const Matrix& reduced_objectives, const std::
     return zb_objectives;
 }
 
+namespace detail {
+
+// The memory update of scalarize_objectives in a frame of the caller's: to_frame(raw, z) writes
+// the frame's values of a raw reduced row into z.
+template <class ToFrame>
+void scalarize_in_frame(const Matrix& reduced_objectives, Matrix& extreme_objectives,
+                        std::vector<double>& scalarized_objectives_min, double zero_below, ToFrame to_frame) {
+    const unsigned int N_objectives = reduced_objectives.get_n_cols();
+    // A memory of another width (the count of objectives changed) cannot be rescored.
+    if (scalarized_objectives_min.size() != N_objectives || extreme_objectives.get_n_rows() != N_objectives ||
+        extreme_objectives.get_n_cols() != N_objectives) {
+        extreme_objectives.zeros(N_objectives, N_objectives);
+        scalarized_objectives_min.assign(N_objectives, std::numeric_limits<double>::infinity());
+    }
+    std::vector<double> z;
+    for (unsigned int i = 0; i < N_objectives; ++i) {
+        if (scalarized_objectives_min[i] == std::numeric_limits<double>::infinity()) continue;
+        to_frame(extreme_objectives.row_begin(i), z);
+        const double fresh = achievement_value(z.data(), N_objectives, i, zero_below);
+        scalarized_objectives_min[i] = fresh < std::numeric_limits<double>::infinity()
+                                           ? fresh
+                                           : std::numeric_limits<double>::infinity();
+    }
+    const unsigned int Nx = reduced_objectives.get_n_rows();
+    if (Nx == 0) return;
+    Matrix framed(Nx, N_objectives);
+    for (unsigned int j = 0; j < Nx; ++j) {
+        to_frame(reduced_objectives.row_begin(j), z);
+        framed.set_row(j, z);
+    }
+    std::vector<double> s(Nx);
+    for (unsigned int i = 0; i < N_objectives; ++i) {
+        for (unsigned int j = 0; j < Nx; ++j)
+            s[j] = achievement_value(framed.row_begin(j), N_objectives, i, zero_below);
+        const unsigned int min_sc_idx = index_of_min(s);
+        if (s[min_sc_idx] < scalarized_objectives_min[i]) {
+            scalarized_objectives_min[i] = s[min_sc_idx];
+            for (unsigned int k = 0; k < N_objectives; ++k)
+                extreme_objectives(i, k) = reduced_objectives(min_sc_idx, k);
+        }
+    }
+}
+
+}  // namespace detail
+
 // The memory of extreme points: row i of extreme_objectives is the UNTRANSLATED reduced
 // objective vector that defines the extreme point of axis i, and scalarized_objectives_min[i]
 // its achievement value in the frame of the latest update (+infinity while the axis has no
@@ -72,35 +120,9 @@ inline void scalarize_objectives(const Matrix& reduced_objectives, const std::ve
                                  Matrix& extreme_objectives, std::vector<double>& scalarized_objectives_min,
                                  double zero_below = 0.0) {
     const unsigned int N_objectives = reduced_objectives.get_n_cols();
-    // A memory of another width (the count of objectives changed) cannot be rescored.
-    if (scalarized_objectives_min.size() != N_objectives || extreme_objectives.get_n_rows() != N_objectives ||
-        extreme_objectives.get_n_cols() != N_objectives) {
-        extreme_objectives.zeros(N_objectives, N_objectives);
-        scalarized_objectives_min.assign(N_objectives, std::numeric_limits<double>::infinity());
-    }
-    std::vector<double> z;
-    for (unsigned int i = 0; i < N_objectives; ++i) {
-        if (scalarized_objectives_min[i] == std::numeric_limits<double>::infinity()) continue;
-        detail::translate_row(extreme_objectives.row_begin(i), ideal_point, N_objectives, z);
-        const double fresh = detail::achievement_value(z.data(), N_objectives, i, zero_below);
-        scalarized_objectives_min[i] = fresh < std::numeric_limits<double>::infinity()
-                                           ? fresh
-                                           : std::numeric_limits<double>::infinity();
-    }
-    const unsigned int Nx = reduced_objectives.get_n_rows();
-    if (Nx == 0) return;
-    const Matrix zb_objectives = translate_objectives(reduced_objectives, ideal_point);
-    std::vector<double> s(Nx);
-    for (unsigned int i = 0; i < N_objectives; ++i) {
-        for (unsigned int j = 0; j < Nx; ++j)
-            s[j] = detail::achievement_value(zb_objectives.row_begin(j), N_objectives, i, zero_below);
-        const unsigned int min_sc_idx = index_of_min(s);
-        if (s[min_sc_idx] < scalarized_objectives_min[i]) {
-            scalarized_objectives_min[i] = s[min_sc_idx];
-            for (unsigned int k = 0; k < N_objectives; ++k)
-                extreme_objectives(i, k) = reduced_objectives(min_sc_idx, k);
-        }
-    }
+    detail::scalarize_in_frame(
+        reduced_objectives, extreme_objectives, scalarized_objectives_min, zero_below,
+        [&](const double* row, std::vector<double>& z) { detail::translate_row(row, ideal_point, N_objectives, z); });
 }
 
 // The extreme points in the frame of the ideal point, one row per axis; an axis without a
@@ -177,16 +199,17 @@ inline void raise_to_finite(double& best, double v) {
 }  // namespace detail
 
 // Fallback intercepts for a degenerate hyperplane: per axis the largest finite value over the
-// first front, else over all rows, else 1; so they are always finite and above 1e-6.
-inline std::vector<double> nadir_intercepts(const Matrix& zb_objectives, const std::vector<unsigned int>& first_front) {
+// first front, else over all rows, else 1; so they are always finite and above `floor`.
+inline std::vector<double> nadir_intercepts(const Matrix& zb_objectives, const std::vector<unsigned int>& first_front,
+                                            double floor = 1e-6) {
     std::vector<double> intercepts(zb_objectives.get_n_cols());
     for (unsigned int j = 0; j < intercepts.size(); ++j) {
         double nadir = -std::numeric_limits<double>::infinity();
         for (unsigned int member : first_front) detail::raise_to_finite(nadir, zb_objectives(member, j));
-        if (!(nadir > 1e-6))
+        if (!(nadir > floor))
             for (unsigned int r = 0; r < zb_objectives.get_n_rows(); ++r)
                 detail::raise_to_finite(nadir, zb_objectives(r, j));
-        intercepts[j] = nadir > 1e-6 ? nadir : 1.0;
+        intercepts[j] = nadir > floor ? nadir : 1.0;
     }
     return intercepts;
 }
@@ -199,6 +222,190 @@ inline Matrix normalize_objectives(const Matrix& zb_objectives, const std::vecto
     for (unsigned int i = 0; i < n_rows; ++i)
         for (unsigned int j = 0; j < width; ++j) norm_objectives(i, j) = zb_objectives(i, j) / intercepts[j];
     return norm_objectives;
+}
+
+// ---- a normalisation that does not depend on the units of the objectives ---------------
+
+// How the many-objective selection brings the objectives into the frame of the niching.
+// Classic: the extreme points are scored in the objectives' own units and the intercepts come
+// from the system above, with the nadir of the first front where they are degenerate.
+// UnitFree: see unit_free_normalized_objectives.
+enum class NormalizationMethod { Classic, UnitFree };
+
+// What UnitFree remembers across the generations of a run beside the extreme points: the
+// finite range of each reduced objective seen so far. Empty vectors start a fresh memory.
+struct ObjectiveRange {
+    std::vector<double> best;   // per objective the smallest finite value seen (+infinity: none yet)
+    std::vector<double> worst;  // the largest finite value seen (-infinity: none yet)
+};
+
+// Widens the range by every finite value of the rows; a range of another width starts afresh.
+// NaN and infinite values (penalties, failed evaluations) are no part of the range.
+inline void widen_objective_range(const Matrix& reduced_objectives, ObjectiveRange& range) {
+    const unsigned int width = reduced_objectives.get_n_cols();
+    if (range.best.size() != width || range.worst.size() != width) {
+        range.best.assign(width, std::numeric_limits<double>::infinity());
+        range.worst.assign(width, -std::numeric_limits<double>::infinity());
+    }
+    for (unsigned int r = 0; r < reduced_objectives.get_n_rows(); ++r)
+        for (unsigned int k = 0; k < width; ++k) {
+            const double v = reduced_objectives(r, k);
+            if (!std::isfinite(v)) continue;
+            range.best[k] = std::min(range.best[k], v);
+            range.worst[k] = std::max(range.worst[k], v);
+        }
+}
+
+inline const char* normalization_method_name(NormalizationMethod method) {
+    switch (method) {
+        case NormalizationMethod::Classic: return "Classic";
+        case NormalizationMethod::UnitFree: return "UnitFree";
+    }
+    return nullptr;
+}
+
+// Refuses a method outside the enumeration and a relative tolerance outside [0, 1).
+inline void check_normalization_settings(NormalizationMethod method, double relative_tolerance) {
+    if (normalization_method_name(method) == nullptr)
+        throw std::runtime_error("normalization_method is " + std::to_string(static_cast<long long>(method)) +
+                                 ", not one of EA::NormalizationMethod::Classic (0) and "
+                                 "EA::NormalizationMethod::UnitFree (1)");
+    if (!(relative_tolerance >= 0.0 && relative_tolerance < 1.0)) {
+        std::ostringstream text;
+        text << "relative_extreme_point_tolerance is " << relative_tolerance
+             << "; use a fraction of the first front's extent from 0 (off) up to, but not including, 1 "
+                "(1e-3 is usual)";
+        throw std::runtime_error(text.str());
+    }
+}
+
+namespace detail {
+
+inline Matrix transposed(const Matrix& m) {
+    Matrix t(m.get_n_cols(), m.get_n_rows());
+    for (unsigned int r = 0; r < m.get_n_rows(); ++r)
+        for (unsigned int c = 0; c < m.get_n_cols(); ++c) t(c, r) = m(r, c);
+    return t;
+}
+
+// Whether every extreme point (a row) lies on the plane of the intercepts, sum_k e_k / a_k = 1:
+// the factorisation does not pivot, so nearly dependent points can give intercepts that are
+// finite but belong to no plane through them.
+inline bool plane_passes_through(const Matrix& extreme_points, const std::vector<double>& intercepts) {
+    for (unsigned int i = 0; i < extreme_points.get_n_rows(); ++i) {
+        double sum = 0.0;
+        for (unsigned int k = 0; k < intercepts.size(); ++k) sum += extreme_points(i, k) / intercepts[k];
+        if (!(std::fabs(sum - 1.0) <= 1e-6)) return false;
+    }
+    return true;
+}
+
+}  // namespace detail
+
+// Intercepts of the plane through the extreme points (rows, one per axis, translated), each
+// bounded by the worst value seen on its axis (translated as well), so that a plane stretched
+// by points that are extreme on no front cannot put the nadir beyond anything ever seen. Where
+// the points span no plane (a curve as front, an axis without a point) or the plane cuts an
+// axis at or below 1e-6, the first front's nadir stands in; an axis still not above 1e-6 takes
+// the worst value of all rows, else 1. Unlike build_hyperplane_intercepts alone, the system is
+// the one of the plane through the rows.
+inline std::vector<double> bounded_intercepts(const Matrix& extreme_points, const std::vector<double>& worst_point,
+                                              const Matrix& zb_objectives,
+                                              const std::vector<unsigned int>& first_front) {
+    std::vector<double> intercepts;
+    build_hyperplane_intercepts(detail::transposed(extreme_points), intercepts);
+    if (!intercepts_are_usable(intercepts) || !detail::plane_passes_through(extreme_points, intercepts))
+        return nadir_intercepts(zb_objectives, first_front);
+    bool flattened = false;
+    for (std::size_t k = 0; k < intercepts.size(); ++k) {
+        if (k < worst_point.size() && intercepts[k] > worst_point[k]) intercepts[k] = worst_point[k];
+        flattened = flattened || !(intercepts[k] > 1e-6);
+    }
+    if (flattened) {
+        const std::vector<double> fallback = nadir_intercepts(zb_objectives, {});
+        for (std::size_t k = 0; k < intercepts.size(); ++k)
+            if (!(intercepts[k] > 1e-6)) intercepts[k] = fallback[k];
+    }
+    return intercepts;
+}
+
+namespace detail {
+
+// The members whose reduced objectives are all finite, and the positions among them of the
+// first front's finite members.
+inline std::vector<unsigned int> finite_rows(const Matrix& m) {
+    std::vector<unsigned int> rows;
+    for (unsigned int r = 0; r < m.get_n_rows(); ++r)
+        if (std::all_of(m.row_begin(r), m.row_begin(r) + m.get_n_cols(), [](double v) { return std::isfinite(v); }))
+            rows.push_back(r);
+    return rows;
+}
+
+inline std::vector<unsigned int> positions_among(const std::vector<unsigned int>& rows,
+                                                 const std::vector<unsigned int>& members) {
+    std::vector<unsigned int> positions;
+    for (unsigned int member : members) {
+        const auto at = std::lower_bound(rows.begin(), rows.end(), member);
+        if (at != rows.end() && *at == member) positions.push_back(static_cast<unsigned int>(at - rows.begin()));
+    }
+    return positions;
+}
+
+inline Matrix rows_of(const Matrix& m, const std::vector<unsigned int>& rows) {
+    Matrix picked(static_cast<unsigned int>(rows.size()), m.get_n_cols());
+    for (unsigned int i = 0; i < picked.get_n_rows(); ++i)
+        for (unsigned int k = 0; k < m.get_n_cols(); ++k) picked(i, k) = m(rows[i], k);
+    return picked;
+}
+
+}  // namespace detail
+
+// The normalisation of UnitFree. The frame is that of the range seen (the ideal point is its
+// best values) with every axis divided by the first front's extent on it (its largest
+// translated value, else the generation's, else 1), so objectives multiplied by positive
+// factors, or given in another order, give the same normalised values (up to rounding) and
+// the same choices. In that frame the extreme points are scored as scalarize_objectives
+// scores them, translated values below relative_tolerance counting as 0, and the intercepts
+// are bounded_intercepts'. Members with a NaN or infinite objective (a penalty, a failed
+// evaluation) take no part in the frame: not in the range, the extent, the extreme points nor
+// the fallbacks. The memory (range, extreme points) is updated; the result has a row per row
+// of reduced_objectives.
+inline Matrix unit_free_normalized_objectives(const Matrix& reduced_objectives,
+                                              const std::vector<unsigned int>& first_front, ObjectiveRange& range,
+                                              Matrix& extreme_objectives,
+                                              std::vector<double>& scalarized_objectives_min,
+                                              double relative_tolerance) {
+    const std::vector<unsigned int> finite_rows = detail::finite_rows(reduced_objectives);
+    // Usually every member is finite, and the generation serves as it is.
+    const bool all_finite = finite_rows.size() == reduced_objectives.get_n_rows();
+    Matrix finite_copy;
+    std::vector<unsigned int> front_copy;
+    if (!all_finite) {
+        finite_copy = detail::rows_of(reduced_objectives, finite_rows);
+        front_copy = detail::positions_among(finite_rows, first_front);
+    }
+    const Matrix& finite = all_finite ? reduced_objectives : finite_copy;
+    const std::vector<unsigned int>& finite_front = all_finite ? first_front : front_copy;
+    widen_objective_range(finite, range);
+    const std::vector<double>& ideal = range.best;
+    const unsigned int width = reduced_objectives.get_n_cols();
+    const Matrix zb_finite = translate_objectives(finite, ideal);
+    const std::vector<double> extent = nadir_intercepts(zb_finite, finite_front, 0.0);
+    detail::scalarize_in_frame(finite, extreme_objectives, scalarized_objectives_min, relative_tolerance,
+                               [&](const double* row, std::vector<double>& z) {
+                                   z.resize(width);
+                                   for (unsigned int k = 0; k < width; ++k) z[k] = (row[k] - ideal[k]) / extent[k];
+                               });
+
+    std::vector<double> framed_worst(width);
+    for (unsigned int k = 0; k < width; ++k) framed_worst[k] = (range.worst[k] - ideal[k]) / extent[k];
+    const Matrix framed_extremes = normalize_objectives(
+        translated_extreme_points(extreme_objectives, scalarized_objectives_min, ideal), extent);
+    const Matrix framed_finite = normalize_objectives(zb_finite, extent);
+    const std::vector<double> intercepts = bounded_intercepts(framed_extremes, framed_worst, framed_finite, finite_front);
+    if (all_finite) return normalize_objectives(framed_finite, intercepts);
+    return normalize_objectives(normalize_objectives(translate_objectives(reduced_objectives, ideal), extent),
+                                intercepts);
 }
 
 }  // namespace EA

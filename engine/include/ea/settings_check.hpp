@@ -14,6 +14,7 @@
 #include <string>
 
 #include "mode.hpp"
+#include "normalization.hpp"
 #include "number_text.hpp"
 
 namespace EA {
@@ -114,6 +115,7 @@ void check_option_settings(const Solver& s, bool single_objective) {
         require(std::isfinite(s.extreme_point_tolerance) && s.extreme_point_tolerance >= 0.0,
                 "extreme_point_tolerance is negative or not finite; use 0 (off) or a small positive value "
                 "in the units of the objectives");
+    if (!single_objective) check_normalization_settings(s.normalization_method, s.relative_extreme_point_tolerance);
     check_stop_settings(s, single_objective);
     check_tournament_settings(s, single_objective);
 }

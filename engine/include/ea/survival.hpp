@@ -162,7 +162,8 @@ public:
         const std::vector<unsigned int> to_add =
             ga.enable_reference_vectors
                 ? niche_fill(n_to_add, last_front, associated_ref_vector, niche_count, distance_ref_vector,
-                             N_chromosomes, draw)
+                             N_chromosomes, draw,
+                             ga.random_niche_ties ? NicheTieBreak::random : NicheTieBreak::lowest_index)
                 : random_fill(n_to_add, last_front, draw);
         plan.indices.insert(plan.indices.end(), to_add.begin(), to_add.end());
         return plan;
@@ -218,7 +219,7 @@ private:
         auto& memory = ga.many_objective;
         const std::vector<unsigned int> first_front = g.fronts.empty() ? std::vector<unsigned int>{} : g.fronts[0];
         const Matrix reduced_rows = reduced_objectives_matrix(g);
-        if (!constrained()) return memory.normalized(reduced_rows, first_front, ga.extreme_point_tolerance);
+        if (!constrained()) return normalized(reduced_rows, first_front);
         std::vector<unsigned int> feasible, feasible_first_front;
         for (unsigned int i = 0; i < reduced_rows.get_n_rows(); ++i)
             if (is_feasible(g.chromosomes[i].constraint_violation)) feasible.push_back(i);
@@ -228,12 +229,16 @@ private:
         for (unsigned int member : first_front)
             feasible_first_front.push_back(static_cast<unsigned int>(
                 std::lower_bound(feasible.begin(), feasible.end(), member) - feasible.begin()));
-        const Matrix feasible_norm =
-            memory.normalized(rows_of(reduced_rows, feasible), feasible_first_front, ga.extreme_point_tolerance);
+        const Matrix feasible_norm = normalized(rows_of(reduced_rows, feasible), feasible_first_front);
         for (unsigned int k = 0; k < feasible.size(); ++k)
             for (unsigned int j = 0; j < feasible_norm.get_n_cols(); ++j)
                 norm_objectives(feasible[k], j) = feasible_norm(k, j);
         return norm_objectives;
+    }
+
+    Matrix normalized(const Matrix& reduced_rows, const std::vector<unsigned int>& first_front) {
+        return ga.many_objective.normalized(reduced_rows, first_front, ga.normalization_method,
+                                            ga.extreme_point_tolerance, ga.relative_extreme_point_tolerance);
     }
 
     static Matrix rows_of(const Matrix& m, const std::vector<unsigned int>& rows) {
