@@ -216,7 +216,6 @@ private:
     // memory stays as it was. Only the rows of feasible members are read then: the niching
     // runs only on a last front of feasible members, behind whole fronts of feasible members.
     Matrix normalized_members(const Generation& g) {
-        auto& memory = ga.many_objective;
         const std::vector<unsigned int> first_front = g.fronts.empty() ? std::vector<unsigned int>{} : g.fronts[0];
         const Matrix reduced_rows = reduced_objectives_matrix(g);
         if (!constrained()) return normalized(reduced_rows, first_front);
