@@ -25,6 +25,12 @@
 //   is not counted.
 // - NSGA_III: the size of the first front and its ideal point (the smallest value of each
 //   objective over the first front) instead of the best and mean cost.
+// - feasible: only in a run with calculate_constraint_violation, the members of the generation
+//   whose violation is 0 (the front CSV gives each member's violation instead). Without the
+//   callback the outputs have no such column, as before it existed.
+//
+// A file that a resumed run goes on writing: csv_log and front_csv take FileMode::append, which
+// adds to the file instead of replacing it and writes the header only into an empty file.
 //
 // "The end" of a run: a report cannot see the stop test, which runs after it. The progress
 // table and the front CSV write the generation that reaches generation_max by themselves; a
@@ -69,7 +75,11 @@ struct GenerationSummary {
     std::vector<double> ideal;                 // NSGA_III: minimum of each objective over front 0
     double seconds = 0.0;
     bool many_objective = false;
+    int feasible = -1;  // with constraints: the members of violation 0; -1 without them
 };
+
+// What a report file is opened for: replaced (a new run) or added to (a resumed run).
+enum class FileMode { replace, append };
 
 // Smallest value of each objective over the given members; NaN values are passed over, and an
 // objective without any other value stays NaN.
@@ -111,6 +121,7 @@ public:
         s.evaluations = evaluations;
         s.seconds = seconds;
         s.many_objective = ga->problem_mode == GA_MODE::NSGA_III;
+        s.feasible = g.feasible_count;
         if (s.many_objective) {
             static const std::vector<unsigned int> none;
             const std::vector<unsigned int>& front = g.fronts.empty() ? none : g.fronts[0];
@@ -151,12 +162,19 @@ inline void require_every(int every, const char* who) {
 class Output {
 public:
     explicit Output(std::ostream& borrowed) : stream(&borrowed) {}
-    Output(const std::string& path, const char* who) : file(std::make_unique<std::ofstream>(path)), name(path) {
+    Output(const std::string& path, const char* who, FileMode mode = FileMode::replace)
+        : file(std::make_unique<std::ofstream>(path, mode == FileMode::append ? std::ios::app : std::ios::trunc)),
+          name(path) {
         if (!*file) throw std::runtime_error(std::string(who) + ": cannot open " + path + " for writing");
         stream = file.get();
+        // Appended to a file that has lines already, the output needs no header of its own.
+        if (mode == FileMode::append) has_lines = std::ifstream(path).peek() != std::ifstream::traits_type::eof();
     }
 
     std::ostream& get() { return *stream; }
+
+    // Whether the output already held lines when it was opened (a file appended to).
+    bool had_lines() const { return has_lines; }
 
     // A failed write must not pass for a written report.
     void check(const char* who, int generation) {
@@ -171,6 +189,7 @@ private:
     std::unique_ptr<std::ofstream> file;
     std::ostream* stream = nullptr;
     std::string name;
+    bool has_lines = false;
 };
 
 // Whether a generation is printed without finish(): every K-th, and the one that reaches
@@ -259,6 +278,7 @@ private:
         } else {
             out << std::setw(15) << s.last.best << std::setw(15) << s.last.mean;
         }
+        if (s.last.feasible >= 0) out << std::setw(10) << s.last.feasible;
         out << std::fixed << std::setprecision(3) << std::setw(11) << s.last.seconds << "\n";
         out.flags(flags);
         out.precision(precision);
@@ -276,6 +296,7 @@ private:
         } else {
             out << std::setw(15) << "best" << std::setw(15) << "mean";
         }
+        if (summary.feasible >= 0) out << std::setw(10) << "feasible";
         out << std::setw(11) << "seconds" << "\n";
     }
 
@@ -283,16 +304,17 @@ private:
 };
 
 // One CSV row per reported generation, headed once per log:
-//   SOGA, IGA: generation,evaluations,best,mean,seconds
-//   NSGA_III:  generation,evaluations,front0_size,ideal_f1,...,ideal_fM,seconds
+//   SOGA, IGA: generation,evaluations,best,mean[,feasible],seconds
+//   NSGA_III:  generation,evaluations,front0_size,ideal_f1,...,ideal_fM[,feasible],seconds
 // Numbers are written in the shortest form that reads back exactly; each row is flushed, so the
-// file can be read while the run goes on.
+// file can be read while the run goes on. With FileMode::append the rows go behind those the
+// file holds, and the header only into a file that was empty.
 template <class Solver>
 class CsvLog {
 public:
     CsvLog(const Solver& ga, std::ostream& out) : state(std::make_shared<State>(ga, detail::Output(out))) {}
-    CsvLog(const Solver& ga, const std::string& path)
-        : state(std::make_shared<State>(ga, detail::Output(path, "csv_log"))) {}
+    CsvLog(const Solver& ga, const std::string& path, FileMode mode = FileMode::replace)
+        : state(std::make_shared<State>(ga, detail::Output(path, "csv_log", mode))) {}
 
     template <class Generation, class Third>
     void operator()(int step, const Generation& g, const Third&) {
@@ -308,6 +330,7 @@ public:
         } else {
             out << number_text(summary.best) << ',' << number_text(summary.mean) << ',';
         }
+        if (summary.feasible >= 0) out << summary.feasible << ',';
         out << number_text(summary.seconds) << '\n';
         s.output.check("csv_log", step);
     }
@@ -317,10 +340,11 @@ public:
 
 private:
     struct State {
-        State(const Solver& ga, detail::Output out) : tally(ga), output(std::move(out)) {}
+        State(const Solver& ga, detail::Output out)
+            : tally(ga), output(std::move(out)), header_written(output.had_lines()) {}
         RunTally<Solver> tally;
         detail::Output output;
-        bool header_written = false;
+        bool header_written;
     };
 
     static void write_header(std::ostream& out, const GenerationSummary& summary) {
@@ -331,14 +355,17 @@ private:
         } else {
             out << "best,mean,";
         }
+        if (summary.feasible >= 0) out << "feasible,";
         out << "seconds\n";
     }
 
     std::shared_ptr<State> state;
 };
 
-// Writes the members of the first front of `g` as CSV rows: [generation,]f1,...,fM[,x1,...,xN],
-// the x columns being what `gene_values` makes of a member's genes (none when it is empty).
+// Writes the members of the first front of `g` as CSV rows:
+// [generation,]f1,...,fM[,violation][,x1,...,xN], the x columns being what `gene_values` makes of
+// a member's genes (none when it is empty), the violation column there in a generation of a run
+// with constraints (one whose feasible_count is counted).
 // With `header`, a header line comes first, and a `generation` of 0 or more comes first in each
 // row. Used by FrontCsv; call it yourself for a one-off file of last_generation after a run.
 template <class Generation, class GeneValues>
@@ -347,11 +374,13 @@ void write_front_csv(std::ostream& out, const Generation& g, const GeneValues& g
     if (g.fronts.empty() || g.fronts[0].empty()) return;
     const std::vector<unsigned int>& front = g.fronts[0];
     const bool gene_columns = detail::wants_gene_columns(gene_values);
+    const bool constrained = g.feasible_count >= 0;
     if (header) {
         std::vector<std::string> names;
         if (generation >= 0) names.push_back("generation");
         const std::size_t M = g.chromosomes[front[0]].objectives.size();
         for (std::size_t k = 1; k <= M; ++k) names.push_back("f" + std::to_string(k));
+        if (constrained) names.push_back("violation");
         if (gene_columns) {
             const std::size_t N = gene_values(g.chromosomes[front[0]].genes).size();
             for (std::size_t k = 1; k <= N; ++k) names.push_back("x" + std::to_string(k));
@@ -369,6 +398,7 @@ void write_front_csv(std::ostream& out, const Generation& g, const GeneValues& g
             out << separator << number_text(v);
             separator = ",";
         }
+        if (constrained) out << separator << number_text(g.chromosomes[m].constraint_violation);
         if (gene_columns)
             for (double v : gene_values(g.chromosomes[m].genes)) out << ',' << number_text(v);
         out << '\n';
@@ -396,8 +426,9 @@ public:
 
     FrontCsv(const Solver& ga, std::ostream& out, int every, GeneValues gene_values = {})
         : state(std::make_shared<State>(ga, detail::Output(out), every, std::move(gene_values))) {}
-    FrontCsv(const Solver& ga, const std::string& path, int every, GeneValues gene_values = {})
-        : state(std::make_shared<State>(ga, detail::Output(path, "front_csv"), every, std::move(gene_values))) {}
+    FrontCsv(const Solver& ga, const std::string& path, int every, GeneValues gene_values = {},
+             FileMode mode = FileMode::replace)
+        : state(std::make_shared<State>(ga, detail::Output(path, "front_csv", mode), every, std::move(gene_values))) {}
 
     template <class Third>
     void operator()(int step, const Generation& g, const Third&) {
@@ -425,20 +456,25 @@ public:
 private:
     struct State {
         State(const Solver& solver, detail::Output out, int every_k, GeneValues values)
-            : ga(&solver), output(std::move(out)), every(every_k), gene_values(std::move(values)) {
+            : ga(&solver),
+              output(std::move(out)),
+              every(every_k),
+              gene_values(std::move(values)),
+              header_written(output.had_lines()) {
             detail::require_every(every_k, "front_csv");
         }
         const Solver* ga;
         detail::Output output;
         int every;
         GeneValues gene_values;
-        bool header_written = false;
+        bool header_written;
         std::unique_ptr<Generation> pending;
         int pending_step = 0;
     };
 
     static Generation first_front_of(const Generation& g) {
         Generation kept;
+        kept.feasible_count = g.feasible_count;
         kept.fronts.emplace_back();
         if (g.fronts.empty()) return kept;
         for (unsigned int m : g.fronts[0]) {
@@ -494,8 +530,8 @@ CsvLog<Solver> csv_log(const Solver& ga, std::ostream& out) {
 }
 
 template <class Solver>
-CsvLog<Solver> csv_log(const Solver& ga, const std::string& path) {
-    return CsvLog<Solver>(ga, path);
+CsvLog<Solver> csv_log(const Solver& ga, const std::string& path, FileMode mode = FileMode::replace) {
+    return CsvLog<Solver>(ga, path, mode);
 }
 
 template <class Solver>
@@ -506,8 +542,9 @@ FrontCsv<Solver> front_csv(const Solver& ga, std::ostream& out, int every,
 
 template <class Solver>
 FrontCsv<Solver> front_csv(const Solver& ga, const std::string& path, int every,
-                           typename FrontCsv<Solver>::GeneValues gene_values = {}) {
-    return FrontCsv<Solver>(ga, path, every, std::move(gene_values));
+                           typename FrontCsv<Solver>::GeneValues gene_values = {},
+                           FileMode mode = FileMode::replace) {
+    return FrontCsv<Solver>(ga, path, every, std::move(gene_values), mode);
 }
 
 template <class... Callbacks>
