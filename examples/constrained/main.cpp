@@ -2,10 +2,12 @@
 // Deb (2014) in NSGA_III, and four engineering designs with known optima in SOGA, each from the
 // ready problems of <ea/problems.hpp>.
 //
-// Usage: constrained dtlz TYPE OBJECTIVES SEED [GENERATIONS]   C1-DTLZ1, C2-DTLZ2 or C3-DTLZ4
+// Usage: constrained dtlz TYPE OBJECTIVES SEED [GENERATIONS [EVERY]]   C1-DTLZ1, C2-DTLZ2 or
+//                                                                       C3-DTLZ4
 //        constrained design NAME SEED [GENERATIONS]            welded-beam, pressure-vessel,
 //                                                              tension-spring, speed-reducer
-// A dtlz run prints the IGD of its final first front and how many of its members are feasible,
+// A dtlz run prints the IGD of its final first front and how many of its members are feasible
+// (with EVERY, also every EVERY-th generation's, and the mean sum of its objectives),
 // a design run the best cost, its violation and its distance from the known optimum. Ctrl-C
 // ends a run with its last whole generation, which is then reported as usual.
 #include <ea/genetic.hpp>
@@ -35,7 +37,7 @@ struct Evaluation {
 using Solver = EA::Genetic<Genes, Evaluation>;
 
 int usage() {
-    std::cerr << "usage: constrained dtlz TYPE(1-3) OBJECTIVES SEED [GENERATIONS]\n"
+    std::cerr << "usage: constrained dtlz TYPE(1-3) OBJECTIVES SEED [GENERATIONS [EVERY]]\n"
                  "       constrained design welded-beam|pressure-vessel|tension-spring|speed-reducer SEED "
                  "[GENERATIONS]\n";
     return 2;
@@ -64,7 +66,19 @@ int generations_of(int type, std::size_t M) {
     return (M <= 3 ? three : five)[type - 1];
 }
 
-int run_dtlz(int type, std::size_t M, std::uint64_t seed, int generations) {
+// The objectives of the feasible members of a generation's first front.
+EA::problems::Front feasible_first_front(const Solver::thisGenerationType& g) {
+    EA::problems::Front front;
+    for (unsigned int m : g.fronts[0])
+        if (g.chromosomes[m].constraint_violation == 0.0) front.push_back(g.chromosomes[m].objectives);
+    return front;
+}
+
+double igd_of(const EA::problems::Front& front, const EA::problems::Front& reference) {
+    return front.empty() ? INFINITY : EA::indicators::igd(front, reference);
+}
+
+int run_dtlz(int type, std::size_t M, std::uint64_t seed, int generations, int every) {
     const EA::problems::ConstrainedDtlz problem(type, M);
     Solver ga;
     configure_common(ga, problem, seed);
@@ -88,7 +102,17 @@ int run_dtlz(int type, std::size_t M, std::uint64_t seed, int generations) {
                                        mutation_probability);
     };
     ga.calculate_MO_objectives = [](Solver::thisChromosomeType& X) { return X.middle_costs.objectives; };
-    ga.MO_report_generation = [](int, const Solver::thisGenerationType&, const std::vector<unsigned int>&) {};
+    const EA::problems::Front reference = problem.reference_front(M <= 3 ? 12 : 6);
+    // The progress of a run: its feasible members, the IGD of its first front, and the mean sum
+    // of the objectives over the first front (how far it still is from a front of known sum).
+    ga.MO_report_generation = [&](int step, const Solver::thisGenerationType& g, const std::vector<unsigned int>& f0) {
+        if (every <= 0 || step % every != 0) return;
+        double sum = 0.0;
+        for (unsigned int m : f0)
+            for (double v : g.chromosomes[m].objectives) sum += v;
+        std::cout << "generation " << step << ": feasible " << g.feasible_count << ", IGD "
+                  << igd_of(feasible_first_front(g), reference) << ", objective sum " << sum / f0.size() << "\n";
+    };
 
     // [guide:signals]
     // While it lives, Ctrl-C (or a cluster's SIGTERM) asks the run to stop: solve() returns
@@ -99,15 +123,12 @@ int run_dtlz(int type, std::size_t M, std::uint64_t seed, int generations) {
     // [/guide:signals]
 
     const auto& last = ga.last_generation;
-    EA::problems::Front front;
-    for (unsigned int m : last.fronts[0])
-        if (last.chromosomes[m].constraint_violation == 0.0) front.push_back(last.chromosomes[m].objectives);
-    const EA::problems::Front reference = problem.reference_front(M <= 3 ? 12 : 6);
+    const EA::problems::Front front = feasible_first_front(last);
     std::cout << problem.name() << " M=" << M << " seed " << seed << ", population " << ga.population << ", "
               << ga.generation_step << " generations, " << ga.evaluation_count() << " evaluations\n"
               << "feasible: " << last.feasible_count << " of " << last.chromosomes.size() << "\n"
               << "first front: " << last.fronts[0].size() << " members, " << front.size() << " feasible\n"
-              << "IGD: " << (front.empty() ? INFINITY : EA::indicators::igd(front, reference)) << "\n";
+              << "IGD: " << igd_of(front, reference) << "\n";
     return 0;
 }
 
@@ -191,7 +212,7 @@ int main(int argc, char** argv) {
         const int M = std::atoi(args[2].c_str());
         if (type < 1 || type > 3 || M < 2) return usage();
         return run_dtlz(type, static_cast<std::size_t>(M), std::strtoull(args[3].c_str(), nullptr, 10),
-                        args.size() > 4 ? std::atoi(args[4].c_str()) : 0);
+                        args.size() > 4 ? std::atoi(args[4].c_str()) : 0, args.size() > 5 ? std::atoi(args[5].c_str()) : 0);
     }
     if (args.size() >= 3 && args[0] == "design") {
         const std::uint64_t seed = std::strtoull(args[2].c_str(), nullptr, 10);
