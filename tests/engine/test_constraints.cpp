@@ -35,11 +35,6 @@ struct Members {
     auto violation_of() const {
         return [this](int m) { return violation.at(static_cast<std::size_t>(m)); };
     }
-    auto key_of() const {
-        return [this](int m) {
-            return EA::feasibility_key(cost.at(static_cast<std::size_t>(m)), violation.at(static_cast<std::size_t>(m)));
-        };
-    }
 };
 
 // ---- the feasibility rules ----------------------------------------------------------------
@@ -87,20 +82,48 @@ TEST(FeasibilityRules, RefuseViolationsTheyCannotOrder) {
     }
 }
 
+// The feasibility rules written on the numbers themselves: feasible members by cost (NaN last,
+// -0 equal to 0), before infeasible ones by violation.
+bool reference_not_above(double cost_a, double violation_a, double cost_x, double violation_x) {
+    const bool a_feasible = violation_a == 0.0, x_feasible = violation_x == 0.0;
+    if (a_feasible != x_feasible) return a_feasible;
+    if (!a_feasible) return violation_a <= violation_x;
+    if (std::isnan(cost_x)) return true;
+    if (std::isnan(cost_a)) return false;
+    return cost_a <= cost_x;
+}
+
+TEST(FeasibilityRules, TheKeysOrderAsTheNumbers) {
+    const double d = std::numeric_limits<double>::denorm_min();
+    const std::vector<double> costs = {-Inf, -1e300, -1.0, -d, -0.0, 0.0, d, 0.5, 1.0, 1e300, Inf, NaN, -NaN};
+    const std::vector<double> violations = {0.0, -0.0, d, 1e-300, 0.5, 1.0, 1e300};
+    for (double ca : costs)
+        for (double va : violations)
+            for (double cx : costs)
+                for (double vx : violations)
+                    ASSERT_EQ(EA::FeasibilityOrder::not_above(EA::feasibility_key(ca, va), EA::feasibility_key(cx, vx)),
+                              reference_not_above(ca, va, cx, vx))
+                        << ca << " " << va << " against " << cx << " " << vx;
+}
+
 // A plain recursive quicksort with the same partitions as the engine's (first entry as pivot,
-// equal keys to its left), over the feasibility order: the order among ties it must keep.
-void reference_quicksort(std::vector<int>& a, const std::vector<EA::FeasibilityKey>& keys, int left, int right) {
-    const auto key = [&](int p) { return keys[static_cast<std::size_t>(a[static_cast<std::size_t>(p)])]; };
+// equal keys to its left), over the rules on the numbers: the order among ties it must keep.
+void reference_quicksort(std::vector<int>& a, const Members& m, int left, int right) {
+    const auto not_above = [&](int p, int x) {
+        const auto i = static_cast<std::size_t>(a[static_cast<std::size_t>(p)]);
+        return reference_not_above(m.cost[i], m.violation[i], m.cost[static_cast<std::size_t>(x)],
+                                   m.violation[static_cast<std::size_t>(x)]);
+    };
     while (left < right) {
-        const EA::FeasibilityKey x = key(left);
+        const int x = a[static_cast<std::size_t>(left)];
         int l = left, r = right;
         while (l < r) {
-            while (EA::FeasibilityOrder::not_above(key(l), x) && l < right) ++l;
-            while (!EA::FeasibilityOrder::not_above(key(r), x) && r >= left) --r;
+            while (not_above(l, x) && l < right) ++l;
+            while (!not_above(r, x) && r >= left) --r;
             if (l < r) std::swap(a[static_cast<std::size_t>(l)], a[static_cast<std::size_t>(r)]);
         }
         std::swap(a[static_cast<std::size_t>(left)], a[static_cast<std::size_t>(r)]);
-        reference_quicksort(a, keys, left, r - 1);
+        reference_quicksort(a, m, left, r - 1);
         left = r + 1;
     }
 }
@@ -124,10 +147,8 @@ TEST(SortByFeasibility, QuicksortKeepsThePlainPartitionsOrderAmongTies) {
     for (const std::size_t n : {3u, 17u, 300u, 2000u})
         for (const double share : {0.0, 0.3, 1.0}) {
             const Members m = random_members(rng, n, share);
-            std::vector<EA::FeasibilityKey> keys;
-            for (std::size_t i = 0; i < n; ++i) keys.push_back(EA::feasibility_key(m.cost[i], m.violation[i]));
             std::vector<int> expected = identity(n);
-            reference_quicksort(expected, keys, 0, static_cast<int>(n) - 1);
+            reference_quicksort(expected, m, 0, static_cast<int>(n) - 1);
             std::vector<int> sorted = identity(n);
             EA::sort_by_feasibility(sorted, m.cost_of(), m.violation_of(), true);
             EXPECT_EQ(sorted, expected) << n << " members, feasible share " << share;

@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -41,32 +43,47 @@ inline void require_valid_violation(double constraint_violation, std::size_t mem
 // ---- single objective: the feasibility rules as an order for the index quicksort ---------------
 
 // A member's place in the feasibility rules: its violation, then (feasible members only) its
-// cost. Every infeasible member has the cost 0 here, so that its violation alone decides.
+// cost; every infeasible member has the cost 0 here, so that its violation alone decides. Both
+// are kept as unsigned integers that order as the numbers do (cost_not_above: -0 equal to 0, NaN
+// past every number and equal to NaN), so that a comparison costs two integer comparisons
+// instead of two floating-point comparisons with their tests for NaN; the ranking is the same.
 struct FeasibilityKey {
-    double violation;
-    double cost;
+    std::uint64_t violation;
+    std::uint64_t cost;
 };
 
-inline FeasibilityKey feasibility_key(double total_cost, double constraint_violation) {
-    return {constraint_violation, is_feasible(constraint_violation) ? total_cost : 0.0};
+namespace detail {
+
+// The order of doubles as unsigned integers: the sign bit flipped for numbers from +0 up, every
+// bit flipped below; -0 counts as +0 and every NaN as the largest value.
+inline std::uint64_t ordered_bits(double x) {
+    if (std::isnan(x)) return std::numeric_limits<std::uint64_t>::max();
+    const double zero_unsigned = x + 0.0;  // -0 + 0 is +0; every other value stays
+    std::uint64_t bits;
+    std::memcpy(&bits, &zero_unsigned, sizeof bits);
+    const std::uint64_t negative = std::uint64_t{0} - (bits >> 63);  // all ones below 0
+    return bits ^ (negative | (std::uint64_t{1} << 63));
 }
 
-// The order of the feasibility rules on keys, for quicksort_indices_by and
-// sort_indices_unstable. Violations are never NaN (require_valid_violation), so the first
-// component compares as plain numbers.
+}  // namespace detail
+
+inline FeasibilityKey feasibility_key(double total_cost, double constraint_violation) {
+    return {detail::ordered_bits(constraint_violation),
+            detail::ordered_bits(is_feasible(constraint_violation) ? total_cost : 0.0)};
+}
+
+// The order of the feasibility rules on keys, for quicksort_indices_by and sort_indices_unstable.
 struct FeasibilityOrder {
     using Key = FeasibilityKey;
     static bool not_above(const Key& a, const Key& x) {
-        return a.violation < x.violation || (a.violation == x.violation && detail::cost_not_above(a.cost, x.cost));
+        return a.violation < x.violation || (a.violation == x.violation && a.cost <= x.cost);
     }
     static bool before(const Key& a, const Key& b) {
-        return a.violation < b.violation || (a.violation == b.violation && detail::cost_before(a.cost, b.cost));
+        return a.violation < b.violation || (a.violation == b.violation && a.cost < b.cost);
     }
-    static bool same(const Key& a, const Key& b) {
-        return a.violation == b.violation && detail::CostOrder::same(a.cost, b.cost);
-    }
+    static bool same(const Key& a, const Key& b) { return a.violation == b.violation && a.cost == b.cost; }
     static Key past_every_key() {
-        return {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+        return {std::numeric_limits<std::uint64_t>::max(), std::numeric_limits<std::uint64_t>::max()};
     }
 };
 
@@ -80,14 +97,22 @@ inline bool feasibility_before(double cost_a, double violation_a, double cost_b,
 // ranking by one number (the cost, or the violation), so it takes the quicksort of plain costs:
 // that gives the same order (the same comparisons answer alike), at the speed of a ranking
 // without constraints.
+//
+// indices must be 0 .. n - 1, the members themselves; their keys are read once, into one table.
 template <class CostOf, class ViolationOf>
 void sort_by_feasibility(std::vector<int>& indices, CostOf cost_of, ViolationOf violation_of, bool use_quick_sort) {
-    const auto feasible = [&](int m) { return is_feasible(violation_of(m)); };
-    const auto feasible_members = std::count_if(indices.begin(), indices.end(), feasible);
+    std::vector<FeasibilityKey> keys;
+    keys.reserve(indices.size());
+    std::size_t feasible_members = 0;
+    for (int m : indices) {
+        const double violation = violation_of(m);
+        feasible_members += is_feasible(violation) ? 1 : 0;
+        keys.push_back(feasibility_key(cost_of(m), violation));
+    }
+    const auto key_of = [&keys](int m) { return keys[static_cast<std::size_t>(m)]; };
     const int last = static_cast<int>(indices.size()) - 1;
-    const auto key_of = [&](int m) { return feasibility_key(cost_of(m), violation_of(m)); };
     if (!use_quick_sort) return sort_indices_unstable<FeasibilityOrder>(indices, key_of);
-    if (feasible_members == static_cast<std::ptrdiff_t>(indices.size()))
+    if (feasible_members == indices.size())
         quicksort_indices_SO(indices, cost_of, 0, last);
     else if (feasible_members == 0)
         quicksort_indices_SO(indices, violation_of, 0, last);

@@ -104,18 +104,27 @@ void summarize_constrained(Generation& generation) {
     auto& members = generation.chromosomes;
     if (members.empty()) return;
     std::size_t best = 0;
-    double sum = 0.0;
+    FeasibilityKey best_key = feasibility_key(members[0].total_cost, members[0].constraint_violation);
+    double cost_sum = 0.0, violation_sum = 0.0;
+    int feasible = 0;
     for (std::size_t i = 0; i < members.size(); ++i) {
-        sum += members[i].total_cost;
-        if (!feasibility_before(members[best].total_cost, members[best].constraint_violation,
-                                members[i].total_cost, members[i].constraint_violation))
+        const double violation = members[i].constraint_violation;
+        cost_sum += members[i].total_cost;
+        violation_sum += violation;
+        feasible += is_feasible(violation) ? 1 : 0;
+        const FeasibilityKey key = feasibility_key(members[i].total_cost, violation);
+        if (FeasibilityOrder::not_above(key, best_key)) {
             best = i;
+            best_key = key;
+        }
     }
-    summarize_violations(generation);
+    const auto n = static_cast<double>(members.size());
     generation.best_chromosome_index = static_cast<int>(best);
     generation.best_total_cost = members[best].total_cost;
+    generation.average_cost = cost_sum / n;
+    generation.feasible_count = feasible;
     generation.best_constraint_violation = members[best].constraint_violation;
-    generation.average_cost = sum / static_cast<double>(members.size());
+    generation.average_constraint_violation = violation_sum / n;
 }
 
 // The summary a finished generation gets: the costs in the single-objective modes, the

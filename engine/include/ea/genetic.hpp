@@ -190,7 +190,7 @@ public:
         usage.start();
         stall.reset();
         generation_step = -1;
-        if (verbose) print_start_banner();
+        if (verbose) EA::print_start_banner(*this);
         const StepScope step(step_stop);
         Chronometer timer;
         timer.tic();
@@ -253,14 +253,7 @@ public:
     // workers that live for the run, a random stream per place, the dynamic form on every
     // hardware thread, and adaptive thread use. Settings assigned afterwards win. The guide's
     // table lists what each one buys.
-    void use_recommended_settings() {
-        multi_threading = true;
-        dynamic_threading = true;
-        N_threads = hardware_threads();
-        reusable_workers = true;
-        repeatable_threading = true;
-        adaptive_threads = true;
-    }
+    void use_recommended_settings() { EA::use_recommended_thread_settings(*this, hardware_threads()); }
 
     // Where adaptive_threads made the run's places: on workers, or on the calling thread.
     unsigned long long places_made_on_workers() const noexcept {
@@ -293,12 +286,7 @@ public:
     Matrix get_reference_vectors() { return many_objective.reference_vectors; }
 
     static double default_shrink_scale(int n_generation, const Random01& rnd01) {
-        double scale = (n_generation <= 5) ? 1.0 : 1.0 / std::sqrt(n_generation - 4.0);
-        if (rnd01() < 0.4)
-            scale *= scale;
-        else if (rnd01() < 0.1)
-            scale = 1.0;
-        return scale;
+        return EA::default_shrink_scale(n_generation, rnd01);
     }
 
 protected:
@@ -349,13 +337,7 @@ protected:
         if (!stop_seen()) EA::summarize_generation(*this, new_generation);
     }
 
-    void report_generation(const thisGenerationType& new_generation) {
-        if (is_single_objective())
-            SO_report_generation(generation_step, new_generation,
-                                 new_generation.chromosomes[new_generation.best_chromosome_index].genes);
-        else
-            MO_report_generation(generation_step, new_generation, new_generation.fronts[0]);
-    }
+    void report_generation(const thisGenerationType& new_generation) { loop().report(new_generation); }
 
     StopReason stop_critera() {
         return stall.after_step(generation_step, is_single_objective(), generations_so_abs, stop_limits(),
@@ -530,13 +512,6 @@ private:
     // The draws of one place of the running stage, for the engine and for the callbacks.
     auto place_random(std::size_t place) {
         return stages.place_random(place, [this] { return random01(); });
-    }
-
-    void print_start_banner() {
-        verbose_lines(banner(), "\n", "*             GA started             *\n", banner(), "\n",  //
-                      "population: ", population, "\n", "elite_count: ", elite_count, "\n",            //
-                      "crossover_fraction: ", crossover_fraction, "\n", "mutation_rate: ", mutation_rate, "\n",
-                      banner(), "\n");
     }
 
     // Called after a step that finished its generation (a stopped step returns before).

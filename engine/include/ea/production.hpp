@@ -25,6 +25,19 @@
 
 namespace EA {
 
+// The engine's preset get_shrink_scale: 1 up to generation 5, then 1/sqrt(generation - 4),
+// squared when a first draw is below 0.4, and 1 again when (after a first draw of at least
+// 0.4) a second one is below 0.1.
+template <class Random01>
+double default_shrink_scale(int n_generation, const Random01& rnd01) {
+    double scale = (n_generation <= 5) ? 1.0 : 1.0 / std::sqrt(n_generation - 4.0);
+    if (rnd01() < 0.4)
+        scale *= scale;
+    else if (rnd01() < 0.1)
+        scale = 1.0;
+    return scale;
+}
+
 template <class Solver>
 class Production {
 public:
