@@ -14,7 +14,9 @@
 #include <vector>
 
 #include <ea/genetic.hpp>
+#include <ea/indicators.hpp>
 #include <ea/operators.hpp>
+#include <ea/problems.hpp>
 
 #include "dtlz.hpp"
 
@@ -24,8 +26,8 @@ constexpr int dtlz2 = 2;
 
 // The configuration of dtlz::solve_dtlz, apart from the generation limit: the benchmark loop
 // decides how many generations it runs.
-void configure(dtlz::Solver& ga, int M, unsigned int population) {
-    const auto n = static_cast<std::size_t>(dtlz::variable_count(dtlz2, M));
+void configure(dtlz::Solver& ga, const EA::problems::Dtlz& problem, unsigned int population) {
+    const std::size_t n = problem.variable_count();
     ga.problem_mode = EA::GA_MODE::NSGA_III;
     ga.population = population;
     ga.generation_max = 1 << 30;
@@ -39,8 +41,8 @@ void configure(dtlz::Solver& ga, int M, unsigned int population) {
         genes.resize(n);
         EA::init_uniform_reals(genes, rnd01, 0.0, 1.0);
     };
-    ga.eval_solution = [M](const dtlz::Genes& genes, dtlz::Evaluation& evaluation) {
-        evaluation.objectives = dtlz::dtlz_objectives(dtlz2, M, genes);
+    ga.eval_solution = [&problem](const dtlz::Genes& genes, dtlz::Evaluation& evaluation) {
+        evaluation.objectives = problem.objectives(genes);
         return true;
     };
     ga.calculate_MO_objectives = [](dtlz::Chromosome& X) { return X.middle_costs.objectives; };
@@ -61,8 +63,9 @@ constexpr int generations_per_run = 250;
 void BM_ManyObjectiveGeneration(benchmark::State& state) {
     const auto population = static_cast<unsigned int>(state.range(0));
     const int M = static_cast<int>(state.range(1));
+    const EA::problems::Dtlz problem = dtlz::problem_of(dtlz2, M);
     dtlz::Solver ga;
-    configure(ga, M, population);
+    configure(ga, problem, population);
     time_generations(state, ga, generations_per_run);
     state.counters["directions"] = ga.get_reference_vectors().get_n_rows();
 }
@@ -102,7 +105,7 @@ void BM_Dtlz2WholeRun(benchmark::State& state) {
     double igd = 0.0;
     for (auto _ : state) {
         const dtlz::Front front = dtlz::solve_dtlz(settings);
-        igd = dtlz::igd(front, reference);
+        igd = EA::indicators::igd(front, reference);
     }
     state.counters["IGD"] = igd;
 }

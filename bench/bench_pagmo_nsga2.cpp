@@ -30,15 +30,14 @@ constexpr unsigned int population = 92;
 
 // The dtlz example's objectives as a pagmo problem, so that both spend the same on evaluation.
 struct DtlzProblem {
-    int problem = 2;
-    pagmo::vector_double fitness(const pagmo::vector_double& x) const {
-        return dtlz::dtlz_objectives(problem, objectives, x);
-    }
+    explicit DtlzProblem(int problem = 2) : dtlz_problem(dtlz::problem_of(problem, objectives)) {}
+    pagmo::vector_double fitness(const pagmo::vector_double& x) const { return dtlz_problem.objectives(x); }
     std::pair<pagmo::vector_double, pagmo::vector_double> get_bounds() const {
-        const auto n = static_cast<std::size_t>(dtlz::variable_count(problem, objectives));
-        return {pagmo::vector_double(n, 0.0), pagmo::vector_double(n, 1.0)};
+        return {dtlz_problem.lower_bounds(), dtlz_problem.upper_bounds()};
     }
     pagmo::vector_double::size_type get_nobj() const { return objectives; }
+
+    EA::problems::Dtlz dtlz_problem;
 };
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
@@ -62,7 +61,7 @@ double engine_run(int problem, int generations, std::uint64_t seed) {
 double pagmo_run(int problem, int generations, unsigned seed) {
     const auto start = std::chrono::steady_clock::now();
     pagmo::problem prob{DtlzProblem{problem}};
-    const double n = static_cast<double>(dtlz::variable_count(problem, objectives));
+    const double n = static_cast<double>(dtlz::problem_of(problem, objectives).variable_count());
     // pagmo takes crossover probabilities below 1 only; the largest of them crosses every pair.
     const double crossover_probability = std::nextafter(1.0, 0.0);
     pagmo::algorithm algo{

@@ -9,7 +9,9 @@ convergence reads the CSV log of EA::reports::csv_log. A single-objective log
 (generation,evaluations,best,mean,seconds) gives the best and the mean cost against the
 generation; a many-objective log (generation,evaluations,front0_size,ideal_f1..,seconds) gives
 each component of the ideal point of the first front, and the size of that front on a second
-axis. A log that holds several runs (the generation starts again at 0) is drawn for its last run.
+axis; where the log has the indicator columns (hypervolume, igd) a second panel below draws
+them. The legends stand beside the plots. A log that holds several runs (the generation starts
+again at 0) is drawn for its last run.
 
 front reads points with the columns f1, f2, ... (the CSV of EA::reports::front_csv, whose
 generation column selects the generation: the last one unless --generation says otherwise, or
@@ -80,35 +82,76 @@ def last_run(header, table):
     return table[starts[-1]:] if starts else table
 
 
+def finite_points(xs, ys):
+    """The (x, y) pairs whose y is finite (a log writes inf where a front had no finite member)."""
+    pairs = [(x, y) for x, y in zip(xs, ys) if math.isfinite(y)]
+    return [x for x, _ in pairs], [y for _, y in pairs]
+
+
+def legend_beside(axes, handles):
+    """One legend for the lines of an axes and its twin, outside on the right, where it covers none."""
+    axes.legend(handles, [handle.get_label() for handle in handles], loc="upper left", bbox_to_anchor=(1.16, 1.0),
+                borderaxespad=0.0, fontsize="small")
+
+
+def plot_indicators(axes, header, table, generation, path):
+    """The hypervolume (left axis) and the IGD (right axis, logarithmic where it can be) of each row."""
+    handles = []
+    first = axes
+    if "hypervolume" in header:
+        xs, ys = finite_points(generation, column(header, table, "hypervolume", path))
+        handles += axes.plot(xs, ys, color="tab:green", label="hypervolume (higher is better)")
+        axes.set_ylabel("hypervolume")
+    if "igd" in header:
+        igd_axes = axes.twinx() if handles else axes
+        xs, ys = finite_points(generation, column(header, table, "igd", path))
+        handles += igd_axes.plot(xs, ys, color="tab:purple", linestyle="--", label="IGD (lower is better)")
+        igd_axes.set_ylabel("IGD")
+        if ys and all(y > 0 for y in ys):
+            igd_axes.set_yscale("log")
+    first.grid(True, alpha=0.3)
+    legend_beside(first, handles)
+
+
 def plot_convergence(arguments):
     header, table = read_table(arguments.csv)
     table = last_run(header, table)
     generation = column(header, table, "generation", arguments.csv)
-    figure, axes = plt.subplots(figsize=(6.4, 4.0))
     if "best" in header:
+        figure, axes = plt.subplots(figsize=(6.4, 4.0))
         axes.plot(generation, column(header, table, "best", arguments.csv), label="best cost")
         axes.plot(generation, column(header, table, "mean", arguments.csv), label="mean cost", linestyle="--")
         axes.set_ylabel("cost")
         axes.legend(loc="upper right")
+        bottom = axes
     else:
         ideal = [name for name in header if name.startswith("ideal_f")]
         if not ideal:
             raise UsageError(f"{arguments.csv} has neither a best column nor ideal_f columns; is it a csv_log?")
+        indicators = "hypervolume" in header or "igd" in header
+        figure, panels = plt.subplots(2 if indicators else 1, 1, figsize=(8.4, 6.8 if indicators else 4.2),
+                                      sharex=True, squeeze=False)
+        axes = panels[0][0]
+        handles = []
         for name in ideal:
-            axes.plot(generation, column(header, table, name, arguments.csv), label=f"ideal point, {name[6:]}")
-        axes.set_ylabel("smallest objective value in the first front")
+            handles += axes.plot(generation, column(header, table, name, arguments.csv),
+                                 label=f"ideal point, {name[6:]}")
+        axes.set_ylabel("smallest objective value\nin the first front")
         sizes = axes.twinx()
-        sizes.plot(generation, column(header, table, "front0_size", arguments.csv), color="grey", linestyle=":",
-                   label="first front size")
+        handles += sizes.plot(generation, column(header, table, "front0_size", arguments.csv), color="grey",
+                              linestyle=":", label="first front size")
         sizes.set_ylabel("members in the first front")
-        sizes.legend(loc="center right")
-        axes.legend(loc="upper center")
+        legend_beside(axes, handles)
+        bottom = axes
+        if indicators:
+            bottom = panels[1][0]
+            plot_indicators(bottom, header, table, generation, arguments.csv)
     if arguments.log_y:
         drawn = [y for line in axes.get_lines() for y in line.get_ydata()]
         if any(not y > 0 for y in drawn):
             raise UsageError(f"{arguments.csv} holds values that are not above 0; leave --log-y out")
         axes.set_yscale("log")
-    axes.set_xlabel("generation")
+    bottom.set_xlabel("generation")
     axes.grid(True, alpha=0.3)
     axes.set_title(arguments.title or "Convergence")
     figure.tight_layout()
@@ -221,7 +264,8 @@ def plot_front(arguments):
 def parse_arguments(argv):
     parser = argparse.ArgumentParser(description="Pictures of a run of the ea engine (PNG).")
     kinds = parser.add_subparsers(dest="kind", required=True)
-    convergence = kinds.add_parser("convergence", help="best and mean cost (or ideal point) against generation")
+    convergence = kinds.add_parser("convergence",
+                                   help="best and mean cost (or ideal point and indicators) against generation")
     convergence.add_argument("csv", help="CSV log written by EA::reports::csv_log")
     convergence.add_argument("-o", "--output", required=True, help="PNG file to write")
     convergence.add_argument("--log-y", action="store_true", help="logarithmic cost axis")

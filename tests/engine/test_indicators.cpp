@@ -1,4 +1,5 @@
 #include <ea/indicators.hpp>
+#include <ea/problems.hpp>
 
 #include <gtest/gtest.h>
 
@@ -126,28 +127,20 @@ TEST(Hypervolume, HandComputedCases) {
     }
 }
 
-Front sphere_points(std::size_t count, std::size_t M, std::mt19937_64& rng) {
-    std::normal_distribution<double> normal;
-    Front points(count, Point(M));
-    for (Point& p : points) {
-        double squares = 0.0;
-        for (double& v : p) {
-            v = std::fabs(normal(rng));
-            squares += v * v;
-        }
-        for (double& v : p) v /= std::sqrt(squares);
-    }
-    return points;
-}
-
 // On real-valued fronts the paths must agree with each other: the order of points and of
 // objectives does not matter, and an objective that every point shares at 0, with the
 // reference at 1, leaves the volume as it was (so the recursion over 4 and 5 objectives is
-// checked against the tree sweep of 3).
+// checked against the tree sweep of 3). The fronts: 120 points of DTLZ2's, on the sphere, many
+// of them on its edges (with zeros) and sharing values.
 TEST(Hypervolume, AgreesAcrossOrdersAndObjectiveCounts) {
     std::mt19937_64 rng(23);
-    for (std::size_t M : {2, 3, 4}) {
-        const Front points = sphere_points(120, M, rng);
+    struct Case {
+        std::size_t M, divisions;
+    };
+    for (const Case c : {Case{2, 119}, Case{3, 14}, Case{4, 7}}) {
+        const std::size_t M = c.M;
+        const Front points = EA::problems::Dtlz(2, M).reference_front(c.divisions);
+        ASSERT_EQ(points.size(), 120u);
         const Point reference(M, 1.1);
         const double volume = EA::indicators::hypervolume(points, reference);
         EXPECT_GT(volume, 0.0);
@@ -248,9 +241,11 @@ TEST(IndicatorArguments, AreCheckedWithMessagesThatSayWhatIsWrong) {
     };
     const std::vector<Case> cases = {
         {[] { EA::indicators::hypervolume({}, {1, 1}); }, "EA::indicators::hypervolume: the point set is empty"},
-        {[] { EA::indicators::hypervolume({{0, 0}}, {}); }, "EA::indicators::hypervolume: the reference point has no objectives"},
+        {[] { EA::indicators::hypervolume({{0, 0}}, {}); },
+         "EA::indicators::hypervolume: the reference point has no objectives"},
         {[&] { EA::indicators::hypervolume({{0, 0}}, {1, nan}); },
-         "EA::indicators::hypervolume: the reference point has the value nan at objective 1; every value must be finite"},
+         "EA::indicators::hypervolume: the reference point has the value nan at objective 1; every value must be "
+         "finite"},
         {[&] { EA::indicators::hypervolume({{0, 0}, {0, 0, 0}}, {1, 1}); },
          "EA::indicators::hypervolume: point 1 of the point set has 3 objectives, expected 2"},
         {[&] { EA::indicators::hypervolume({{0, 0}, {0.5, nan}}, {1, 1}); },

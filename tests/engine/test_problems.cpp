@@ -238,7 +238,9 @@ TEST(ReferenceFront, HasTheDocumentedSizeAndLiesOnTheTrueFront) {
              return f[1] - 4.0 * (1.0 - x * std::pow(std::cos(5.0 * pi * x), 2.0));
          }},
         {"C2-DTLZ2 M=3", [&] { return c2.reference_front(30); }, 0,
-         [&](const Point& f) { return std::fabs(squares_of(f) - 1.0) + std::max(0.0, c2.constraints_of_objectives(f)[0]); }},
+         [&](const Point& f) {
+             return std::fabs(squares_of(f) - 1.0) + std::max(0.0, c2.constraints_of_objectives(f)[0]);
+         }},
         // On C3-DTLZ4's front the tightest constraint holds with equality and none is broken.
         {"C3-DTLZ4 M=3", [&] { return c3.reference_front(12); }, 91,
          [&](const Point& f) {
@@ -444,6 +446,10 @@ TEST(ProblemArguments, AreCheckedWithMessagesThatNameTheProblem) {
         {"ZDT4 below -5", [&] { zdt4.objectives(variables(10, {0.5, -5.5}, 0.0)); },
          "EA::problems::Zdt: ZDT4: variable 1 is -5.5, outside its bounds [-5, 5]"},
         {"no divisions", [&] { dtlz2.reference_front(0); }, "EA::problems::Dtlz: reference_front needs at least 1"},
+        // A front in pieces is sampled on a grid of (divisions + 1)^(M - 1) points.
+        {"a grid too fine for the objectives", [] { EA::problems::Dtlz(7, 10).reference_front(12); },
+         "EA::problems::Dtlz: reference_front(12) samples 13^9 points of the position variables, more than the "
+         "1000000 it takes"},
         {"constrained type 4", [] { EA::problems::ConstrainedDtlz(4, 3); },
          "EA::problems::ConstrainedDtlz: the type is 4"},
         {"constraints of the wrong length",
@@ -451,9 +457,13 @@ TEST(ProblemArguments, AreCheckedWithMessagesThatNameTheProblem) {
          "EA::problems::ConstrainedDtlz: C1-DTLZ1 has 3 objectives, got a vector of 2"},
         {"Rosenbrock of one variable", [] { EA::problems::Rosenbrock(1); },
          "EA::problems::Rosenbrock: the number of variables is 1"},
-        {"Sphere of no variable", [] { EA::problems::Sphere(0); }, "EA::problems::Sphere: the number of variables is 0"},
-        {"engineering problem with too few variables", [] { EA::problems::SpeedReducer().value({1, 2, 3}); },
-         "EA::problems::SpeedReducer: SpeedReducer takes 7 variables, got 3"},
+        {"Sphere of no variable", [] { EA::problems::Sphere(0); },
+         "EA::problems::Sphere: the number of variables is 0"},
+        // Too many rather than too few: g++ 12 at -O3 warns of the reads past a short vector
+        // that the check rules out.
+        {"engineering problem with too many variables",
+         [] { EA::problems::SpeedReducer().value(std::vector<double>(9, 3.0)); },
+         "EA::problems::SpeedReducer: SpeedReducer takes 7 variables, got 9"},
     };
     for (const Case& c : cases) {
         try {

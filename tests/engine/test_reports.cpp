@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -173,6 +174,92 @@ TEST(CsvLog, ManyObjectiveRowsHoldTheFrontSizeAndIdealPoint) {
                                    }));
 }
 
+// The indicator columns: the hypervolume of the members below the reference point (here
+// (0.5, 2) and (1, 1), boxes of 1.5 and 2 that share 1) and the IGD against the set
+// {(0.5, 2), (3, 0)}, 0 and 0.25 from the front.
+EA::reports::IndicatorReference quality_of_two_objectives() {
+    EA::reports::IndicatorReference quality;
+    quality.hypervolume_point = {2.0, 3.0};
+    quality.igd_set = {{0.5, 2.0}, {3.0, 0.0}};
+    return quality;
+}
+
+TEST(CsvLog, AnIndicatorReferenceAddsTheHypervolumeAndIgdOfEachFirstFront) {
+    TinySolver ga;
+    configure_counts(ga, EA::GA_MODE::NSGA_III);
+    std::ostringstream out;
+    auto log = EA::reports::csv_log(ga, out, quality_of_two_objectives());
+    log(0, mo_generation({{0.5, 2.0}, {1.0, 1.0}, {3.0, 0.25}}, 0.5), no_front);
+    // No member below the reference point: hypervolume 0; a member with a NaN is passed over.
+    log(1, mo_generation({{2.0, 2.5}, {std::nan(""), 0.0}}, 0.5), no_front);
+    // Nothing finite at all: no distance either.
+    log(2, mo_generation({{std::nan(""), 1.0}}, 0.5), no_front);
+    EXPECT_EQ(lines_of(out.str()), (std::vector<std::string>{
+                                       "generation,evaluations,front0_size,ideal_f1,ideal_f2,seconds,hypervolume,igd",
+                                       "0,4,3,0.5,0.25,0.5,2.5,0.125",
+                                       "1,9,2,2,0,1,0," +
+                                           EA::reports::number_text((std::sqrt(2.5) + std::sqrt(7.25)) / 2.0),
+                                       "2,14,1,nan,1,1.5,0,inf",
+                                   }));
+
+    EA::reports::IndicatorReference only_igd;
+    only_igd.igd_set = {{0.0, 0.0}};
+    std::ostringstream igd_out;
+    auto igd_log = EA::reports::csv_log(ga, igd_out, only_igd);
+    igd_log(0, mo_generation({{3.0, 4.0}}, 0.5), no_front);
+    EXPECT_EQ(lines_of(igd_out.str()), (std::vector<std::string>{
+                                           "generation,evaluations,front0_size,ideal_f1,ideal_f2,seconds,igd",
+                                           "0,2,1,3,4,0.5,5",
+                                       }));
+}
+
+TEST(ProgressTable, AnIndicatorReferenceAddsItsColumnsToThePrintedLines) {
+    TinySolver ga;
+    configure_counts(ga, EA::GA_MODE::NSGA_III);
+    std::ostringstream out;
+    auto table = EA::reports::progress_table(ga, out, 2, quality_of_two_objectives());
+    table(0, mo_generation({{0.5, 2.0}, {1.0, 1.0}, {3.0, 0.25}}, 0.5), no_front);
+    table(1, mo_generation({{1.0, 1.0}}, 0.5), no_front);
+    table.finish();  // generation 1, measured from the front it kept
+    EXPECT_EQ(lines_of(out.str()),
+              (std::vector<std::string>{
+                  "   gen       evals  front0       ideal_f1       ideal_f2    seconds    hypervolume            igd",
+                  "     0           4       3            0.5           0.25      0.500            2.5          0.125",
+                  // IGD (sqrt(1.25) + sqrt(5)) / 2.
+                  "     1           9       1              1              1      1.000              2        1.67705",
+              }));
+}
+
+TEST(Reports, RefuseIndicatorReferencesTheyCannotUse) {
+    TinySolver ga;
+    configure_counts(ga, EA::GA_MODE::SOGA);
+    std::ostringstream out;
+    const auto message_of = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const std::runtime_error& e) {
+            return std::string(e.what());
+        }
+        return std::string("no exception");
+    };
+    auto log = EA::reports::csv_log(ga, out, quality_of_two_objectives());
+    EXPECT_EQ(message_of([&] { log(0, so_generation(1.0, 2.0, 0.5), no_genes); }),
+              "csv_log: the solver is not in NSGA_III mode; the indicator reference measures first fronts");
+
+    configure_counts(ga, EA::GA_MODE::NSGA_III);
+    auto three = EA::reports::progress_table(ga, out, 1, EA::reports::IndicatorReference{{1.0, 1.0, 1.0}, {}});
+    EXPECT_EQ(message_of([&] { three(0, mo_generation({{0.5, 2.0}}, 0.5), no_front); }),
+              "progress_table: the first front's members have 2 objectives, the indicator reference 3");
+
+    using Reference = EA::reports::IndicatorReference;
+    EXPECT_EQ(message_of([&] { EA::reports::csv_log(ga, out, Reference{{1.0, std::nan("")}, {}}); }),
+              "csv_log: the hypervolume reference point has the value nan at objective 1; give finite values");
+    EXPECT_EQ(message_of([&] { EA::reports::csv_log(ga, out, Reference{{}, {{0.0, 1.0}, {1.0}}}); }),
+              "csv_log: point 1 of the IGD reference set has 1 objectives, point 0 2; give points of one size");
+    EXPECT_EQ(message_of([&] { EA::reports::progress_table(ga, out, 1, Reference{{1.0, 1.0}, {{0.0, 0.0, 0.0}}}); }),
+              "progress_table: the hypervolume reference point has 2 objectives, the IGD reference set 3");
+}
+
 TEST(CsvLog, ResumedRunCountsTheMembersOfTheGenerationsBeforeIt) {
     TinySolver ga;
     configure_counts(ga, EA::GA_MODE::SOGA);
@@ -270,7 +357,7 @@ TEST(Reports, AppendModeAddsRowsBehindThoseOfTheFileAndHeadsOnlyAnEmptyOne) {
     configure_counts(mo, EA::GA_MODE::NSGA_III);
     mo.generation_max = 1;
     for (int step = 0; step < 2; ++step) {
-        auto front = EA::reports::front_csv(mo, path, 1, {}, EA::reports::FileMode::append);
+        auto front = EA::reports::front_csv(mo, path, 1, EA::reports::FileMode::append);
         front(step, mo_generation({{1.0, 2.0}}, 0.25), no_front);
     }
     EXPECT_EQ(text_of(), "generation,f1,f2\n0,1,2\n1,1,2\n");

@@ -57,7 +57,8 @@ TEST(HypervolumeAgainstPagmo, EqualsPagmosExactHypervolume) {
     for (const Sizes& s : kSizes)
         for (Shape shape : {Shape::sphere, Shape::simplex, Shape::cube})
             for (int trial = 0; trial < 3; ++trial) {
-                SCOPED_TRACE(std::to_string(s.M) + " objectives, " + name_of(shape) + ", trial " + std::to_string(trial));
+                SCOPED_TRACE(std::to_string(s.M) + " objectives, " + name_of(shape) + ", trial " +
+                             std::to_string(trial));
                 const Front points = random_front(shape, s.points, s.M, rng);
                 const Point reference(s.M, 1.1);
                 const double theirs = pagmo::hypervolume(points).compute(reference);

@@ -83,8 +83,8 @@ TEST(ProblemsAgainstPagmo, Zdt) {
     for (int problem : {1, 2, 3, 4, 6})
         for (std::size_t n : {2, 10, 30}) {
             const EA::problems::Zdt ours(problem, n);
-            expect_same_objectives(ours, pagmo::problem{pagmo::zdt(static_cast<unsigned>(problem), static_cast<unsigned>(n))},
-                                   rng);
+            const pagmo::zdt theirs(static_cast<unsigned>(problem), static_cast<unsigned>(n));
+            expect_same_objectives(ours, pagmo::problem{theirs}, rng);
         }
 }
 
@@ -95,10 +95,11 @@ TEST(ProblemsAgainstPagmo, Dtlz) {
             for (std::size_t extra : {0, 2, 4}) {
                 // 0 takes the published count; 2 leaves two distance variables (the fewest
                 // pagmo takes), 4 adds four to the published count.
-                const std::size_t n = extra == 0 ? 0 : extra == 2 ? M + 1 : EA::problems::Dtlz(problem, M).variable_count() + 4;
+                const std::size_t published = EA::problems::Dtlz(problem, M).variable_count();
+                const std::size_t n = extra == 0 ? 0 : extra == 2 ? M + 1 : published + 4;
                 const EA::problems::Dtlz ours(problem, M, n);
-                expect_same_objectives(ours, pagmo::problem{pagmo::dtlz(static_cast<unsigned>(problem), ours.variable_count(), M)},
-                                       rng);
+                const pagmo::dtlz theirs(static_cast<unsigned>(problem), ours.variable_count(), M);
+                expect_same_objectives(ours, pagmo::problem{theirs}, rng);
             }
 }
 
@@ -112,16 +113,17 @@ TEST(ProblemsAgainstPagmo, Wfg) {
     for (int problem = 1; problem <= 9; ++problem)
         for (const Sizes& s : problem == 8 ? single_distance : sizes) {
             const EA::problems::Wfg ours(problem, s.M, s.k, s.l);
-            expect_same_objectives(ours, pagmo::problem{pagmo::wfg(static_cast<unsigned>(problem), s.k + s.l, s.M, s.k)},
-                                   rng);
+            const pagmo::wfg theirs(static_cast<unsigned>(problem), s.k + s.l, s.M, s.k);
+            expect_same_objectives(ours, pagmo::problem{theirs}, rng);
         }
 }
 
 TEST(ProblemsAgainstPagmo, SingleObjective) {
     std::mt19937_64 rng(4);
+    using Vector = std::vector<double>;
     struct Case {
         const char* name;
-        std::function<double(const std::vector<double>&)> ours;
+        std::function<double(const Vector&)> ours;
         pagmo::problem theirs;
     };
     const std::size_t n = 7;
@@ -131,11 +133,11 @@ TEST(ProblemsAgainstPagmo, SingleObjective) {
     const EA::problems::Griewank griewank(n);
     const EA::problems::Schwefel schwefel(n);
     const std::vector<Case> cases = {
-        {"Rastrigin", [&](const std::vector<double>& x) { return rastrigin.value(x); }, pagmo::problem{pagmo::rastrigin(n)}},
-        {"Rosenbrock", [&](const std::vector<double>& x) { return rosenbrock.value(x); }, pagmo::problem{pagmo::rosenbrock(n)}},
-        {"Ackley", [&](const std::vector<double>& x) { return ackley.value(x); }, pagmo::problem{pagmo::ackley(n)}},
-        {"Griewank", [&](const std::vector<double>& x) { return griewank.value(x); }, pagmo::problem{pagmo::griewank(n)}},
-        {"Schwefel", [&](const std::vector<double>& x) { return schwefel.value(x); }, pagmo::problem{pagmo::schwefel(n)}},
+        {"Rastrigin", [&](const Vector& x) { return rastrigin.value(x); }, pagmo::problem{pagmo::rastrigin(n)}},
+        {"Rosenbrock", [&](const Vector& x) { return rosenbrock.value(x); }, pagmo::problem{pagmo::rosenbrock(n)}},
+        {"Ackley", [&](const Vector& x) { return ackley.value(x); }, pagmo::problem{pagmo::ackley(n)}},
+        {"Griewank", [&](const Vector& x) { return griewank.value(x); }, pagmo::problem{pagmo::griewank(n)}},
+        {"Schwefel", [&](const Vector& x) { return schwefel.value(x); }, pagmo::problem{pagmo::schwefel(n)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

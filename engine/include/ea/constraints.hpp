@@ -34,7 +34,7 @@ inline bool is_feasible(double constraint_violation) { return constraint_violati
 // A violation the rules cannot order (below 0, NaN, infinite) is refused, naming the member.
 inline void require_valid_violation(double constraint_violation, std::size_t member, int generation) {
     if (std::isfinite(constraint_violation) && constraint_violation >= 0.0) return;
-    throw std::runtime_error("calculate_constraint_violation returned " + number_text(constraint_violation) +
+    throw std::runtime_error("calculate_constraint_violation returned " + detail::shortest_text(constraint_violation) +
                              " for member " + std::to_string(member) + " of generation " +
                              std::to_string(generation) +
                              "; a constraint violation must be finite and at least 0 (0: the member is feasible)");

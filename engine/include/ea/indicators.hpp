@@ -12,7 +12,7 @@
 //   and that dominates the reference point. Exact: a sort and sweep for 2 objectives, the
 //   dimension sweep of Beume, Fonseca, Lopez-Ibanez, Paquete and Vahrenhold (2009) over a
 //   balanced tree for 3, O(n log n), and for 4 or more the WFG algorithm of While, Bradstreet
-//   and Barone (2012), which limits the later points to each point's box, keeps the
+//   and Barone (2012), which limits the points before each one to its box, keeps the
 //   non-dominated ones and recurses with one objective less down to the 3-objective sweep.
 //   Dominated and repeated points add nothing. Every point must lie strictly below the
 //   reference point in every objective.
@@ -51,9 +51,9 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <set>
@@ -61,6 +61,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "number_text.hpp"
 
 namespace EA {
 namespace indicators {
@@ -74,24 +76,19 @@ namespace detail {
     throw std::invalid_argument(std::string("EA::indicators::") + who + ": " + what);
 }
 
-inline std::string text_of(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
 // A set is not empty, and each of its points has M finite values.
 inline void require_points(const char* who, const char* set_name, const Front& points, std::size_t M) {
     if (points.empty()) indicator_error(who, std::string("the ") + set_name + " is empty");
+    // The name of point i, made only for a message.
+    const auto point = [set_name](std::size_t i) { return "point " + std::to_string(i) + " of the " + set_name; };
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (points[i].size() != M)
-            indicator_error(who, std::string("point ") + std::to_string(i) + " of the " + set_name + " has " +
-                                     std::to_string(points[i].size()) + " objectives, expected " + std::to_string(M));
+            indicator_error(who, point(i) + " has " + std::to_string(points[i].size()) + " objectives, expected " +
+                                     std::to_string(M));
         for (std::size_t k = 0; k < M; ++k)
             if (!std::isfinite(points[i][k]))
-                indicator_error(who, std::string("point ") + std::to_string(i) + " of the " + set_name +
-                                         " has the value " + text_of(points[i][k]) + " at objective " +
-                                         std::to_string(k) + "; every value must be finite");
+                indicator_error(who, point(i) + " has the value " + EA::detail::shortest_text(points[i][k]) +
+                                         " at objective " + std::to_string(k) + "; every value must be finite");
     }
 }
 
@@ -100,15 +97,16 @@ inline void require_dominated_reference(const char* who, const Front& points, co
     if (reference.empty()) indicator_error(who, "the reference point has no objectives");
     for (std::size_t k = 0; k < reference.size(); ++k)
         if (!std::isfinite(reference[k]))
-            indicator_error(who, "the reference point has the value " + text_of(reference[k]) + " at objective " +
-                                     std::to_string(k) + "; every value must be finite");
+            indicator_error(who, "the reference point has the value " + EA::detail::shortest_text(reference[k]) +
+                                     " at objective " + std::to_string(k) + "; every value must be finite");
     require_points(who, "point set", points, reference.size());
     for (std::size_t i = 0; i < points.size(); ++i)
         for (std::size_t k = 0; k < reference.size(); ++k)
             if (!(points[i][k] < reference[k]))
-                indicator_error(who, "point " + std::to_string(i) + " does not dominate the reference point: its objective " +
-                                         std::to_string(k) + " is " + text_of(points[i][k]) + ", the reference point's " +
-                                         text_of(reference[k]) +
+                indicator_error(who, "point " + std::to_string(i) +
+                                         " does not dominate the reference point: its objective " + std::to_string(k) +
+                                         " is " + EA::detail::shortest_text(points[i][k]) + ", the reference point's " +
+                                         EA::detail::shortest_text(reference[k]) +
                                          "; every point must lie below the reference point in every objective");
 }
 
@@ -216,23 +214,24 @@ public:
         // One level per objective beyond three, sized before the recursion holds references
         // into them.
         if (levels.size() < points.dims) levels.resize(points.dims);
-        return of(points.values.data(), points.size(), points.dims, reference, 0);
+        return of(points.values.data(), points.size(), points.dims, reference);
     }
 
 private:
     // What one level of the recursion works in: the order of its points, the points sorted,
-    // and the points after one of them limited to its box.
+    // the projections of the points before the one at hand that matter, and those limited to
+    // its box.
     struct Level {
         std::vector<std::size_t> order;
         std::vector<double> sorted;
         std::vector<double> limited;
         std::vector<double> scratch;
-        std::vector<std::pair<double, std::size_t>> by_sum;
-        std::vector<double> later;
-        std::vector<std::array<double, 3>> later_triples;
+        std::vector<std::pair<std::pair<double, double>, std::size_t>> keys;
+        std::vector<double> earlier;
+        std::vector<std::array<double, 3>> earlier_triples;
     };
 
-    double of(const double* rows, std::size_t n, std::size_t dims, const double* reference, std::size_t depth) {
+    double of(const double* rows, std::size_t n, std::size_t dims, const double* reference) {
         // The deep levels of the recursion meet mostly sets of a few points, where inclusion
         // and exclusion costs less than any sweep.
         if (n <= 3) return few_points(n, [rows, dims](std::size_t i) { return rows + i * dims; }, dims, reference);
@@ -251,7 +250,7 @@ private:
             for (std::size_t i = 0; i < n; ++i) triples[i] = {rows[3 * i], rows[3 * i + 1], rows[3 * i + 2]};
             return sweep3d(triples, reference);
         }
-        return wfg(rows, n, dims, reference, depth);
+        return wfg(rows, n, dims, reference, 0);
     }
 
     // The volume that up to three points dominate (those of a, b, c that are not null), by
@@ -281,35 +280,43 @@ private:
                           reference);
     }
 
-    // The points in descending order of their last objective: the points after point i limited
-    // to its box all share its last value, so its exclusive volume is its height to the
-    // reference times the exclusive volume of its projection in one objective less.
-    double wfg(const double* rows, std::size_t n, std::size_t dims, const double* reference, std::size_t depth) {
+    // The points in ascending order of their last objective: the points before point i limited
+    // to its box all share its last value, so its exclusive volume (over them) is its height to
+    // the reference times the exclusive volume of its projection in one objective less.
+    // `in_order` says that the rows come sorted so already (the limited sets of the level
+    // above do).
+    double wfg(const double* rows, std::size_t n, std::size_t dims, const double* reference, std::size_t depth,
+               bool in_order = false) {
         Level& level = levels[depth];
         const std::size_t last = dims - 1;
-        sort_rows(level, rows, n, dims, last);
-        if (last == 3) return wfg_to_sweeps(level, n, reference);
-        // From the last point back, the projections of the points after i that none of them
-        // dominates are kept in level.later: only they can matter to i's box.
-        level.later.clear();
+        if (!in_order) {
+            sort_rows(level, rows, n, dims, last);
+            rows = level.sorted.data();
+        }
+        if (last == 3) return wfg_to_sweeps(level, rows, n, reference);
+        // The projections of the points before i that none of them dominates are kept in
+        // level.earlier: only they can matter to i's box.
+        level.earlier.clear();
         double volume = 0.0;
-        for (std::size_t i = n; i-- > 0;) {
-            const double* p = level.sorted.data() + i * dims;
-            if (!limit_kept_later_points(level, p, last)) continue;  // a later point covers p's box
+        for (std::size_t i = 0; i < n; ++i) {
+            const double* p = rows + i * dims;
+            if (!limit_earlier_points(level, p, last)) continue;  // an earlier point covers p's box
             const std::size_t kept = keep_non_dominated(level, level.limited.size() / last, last);
-            const double covered = of(level.limited.data(), kept, last, reference, depth + 1);
+            const auto row = [&level, last](std::size_t j) { return level.limited.data() + j * last; };
+            const double covered = kept <= 3 ? few_points(kept, row, last, reference)
+                                             : wfg(level.limited.data(), kept, last, reference, depth + 1, true);
             volume += (reference[last] - p[last]) * (box_volume(p, reference, last) - covered);
-            add_to_later(level, p, last);
+            add_to_earlier(level, p, last);
         }
         return volume;
     }
 
-    // level.later limited to p's box, into level.limited; false if one of them covers p's box.
-    static bool limit_kept_later_points(Level& level, const double* p, std::size_t lower) {
-        const std::size_t m = level.later.size() / lower;
+    // level.earlier limited to p's box, into level.limited; false if one of them covers p's box.
+    static bool limit_earlier_points(Level& level, const double* p, std::size_t lower) {
+        const std::size_t m = level.earlier.size() / lower;
         level.limited.resize(m * lower);
         for (std::size_t j = 0; j < m; ++j) {
-            const double* q = level.later.data() + j * lower;
+            const double* q = level.earlier.data() + j * lower;
             double* out = level.limited.data() + j * lower;
             bool inside = true;
             for (std::size_t k = 0; k < lower; ++k) {
@@ -321,49 +328,51 @@ private:
         return true;
     }
 
-    // p's projection joins level.later, which none of its rows weakly dominates (else p's box
+    // p's projection joins level.earlier, which none of its rows weakly dominates (else p's box
     // would have been covered); the rows that p dominates leave it.
-    static void add_to_later(Level& level, const double* p, std::size_t lower) {
-        std::vector<double>& later = level.later;
+    static void add_to_earlier(Level& level, const double* p, std::size_t lower) {
+        std::vector<double>& earlier = level.earlier;
         std::size_t kept = 0;
-        for (std::size_t j = 0; j < later.size(); j += lower) {
+        for (std::size_t j = 0; j < earlier.size(); j += lower) {
             std::size_t k = 0;
-            while (k < lower && p[k] <= later[j + k]) ++k;
+            while (k < lower && p[k] <= earlier[j + k]) ++k;
             if (k == lower) continue;
-            if (kept != j) std::copy(later.begin() + static_cast<std::ptrdiff_t>(j),
-                                     later.begin() + static_cast<std::ptrdiff_t>(j + lower),
-                                     later.begin() + static_cast<std::ptrdiff_t>(kept));
+            if (kept != j)
+                std::copy(earlier.begin() + static_cast<std::ptrdiff_t>(j),
+                          earlier.begin() + static_cast<std::ptrdiff_t>(j + lower),
+                          earlier.begin() + static_cast<std::ptrdiff_t>(kept));
             kept += lower;
         }
-        later.resize(kept);
-        later.insert(later.end(), p, p + lower);
+        earlier.resize(kept);
+        earlier.insert(earlier.end(), p, p + lower);
     }
 
-    // The rows in descending order of objective `key`, into level.sorted.
+    // The rows in ascending order of objective `key`, into level.sorted.
     static void sort_rows(Level& level, const double* rows, std::size_t n, std::size_t dims, std::size_t key) {
         level.order.resize(n);
         std::iota(level.order.begin(), level.order.end(), std::size_t{0});
-        std::sort(level.order.begin(), level.order.end(),
-                  [rows, dims, key](std::size_t a, std::size_t b) { return rows[a * dims + key] > rows[b * dims + key]; });
+        std::sort(level.order.begin(), level.order.end(), [rows, dims, key](std::size_t a, std::size_t b) {
+            return rows[a * dims + key] < rows[b * dims + key];
+        });
         level.sorted.resize(n * dims);
         for (std::size_t i = 0; i < n; ++i)
             std::copy(rows + level.order[i] * dims, rows + (level.order[i] + 1) * dims,
                       level.sorted.begin() + static_cast<std::ptrdiff_t>(i * dims));
     }
 
-    // Four objectives: the same walk, the later points kept in ascending order of f3 (which
+    // Four objectives: the same walk, the earlier points kept in ascending order of f3 (which
     // limiting to a box keeps), so that each limited set reaches the 3-objective sweep in the
     // order it needs.
-    double wfg_to_sweeps(Level& level, std::size_t n, const double* reference) {
-        std::vector<std::array<double, 3>>& later = level.later_triples;
-        later.clear();
+    double wfg_to_sweeps(Level& level, const double* rows, std::size_t n, const double* reference) {
+        std::vector<std::array<double, 3>>& earlier = level.earlier_triples;
+        earlier.clear();
         double volume = 0.0;
-        for (std::size_t i = n; i-- > 0;) {
-            const double* p = level.sorted.data() + i * 4;
-            triples.resize(later.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const double* p = rows + i * 4;
+            triples.resize(earlier.size());
             bool covered_box = false;
-            for (std::size_t j = 0; j < later.size() && !covered_box; ++j) {
-                const std::array<double, 3>& q = later[j];
+            for (std::size_t j = 0; j < earlier.size() && !covered_box; ++j) {
+                const std::array<double, 3>& q = earlier[j];
                 covered_box = q[0] <= p[0] && q[1] <= p[1] && q[2] <= p[2];
                 triples[j] = {std::max(p[0], q[0]), std::max(p[1], q[1]), std::max(p[2], q[2])};
             }
@@ -373,36 +382,38 @@ private:
                                                        : sweep3d.of_sorted(triples, reference);
             volume += (reference[3] - p[3]) * (box_volume(p, reference, 3) - covered);
             const std::array<double, 3> projection = {p[0], p[1], p[2]};
-            later.erase(std::remove_if(later.begin(), later.end(),
-                                       [&projection](const std::array<double, 3>& q) {
-                                           return projection[0] <= q[0] && projection[1] <= q[1] &&
-                                                  projection[2] <= q[2];
-                                       }),
-                        later.end());
-            later.insert(std::upper_bound(later.begin(), later.end(), projection,
-                                          [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
-                                              return a[2] < b[2];
-                                          }),
-                         projection);
+            earlier.erase(std::remove_if(earlier.begin(), earlier.end(),
+                                         [&projection](const std::array<double, 3>& q) {
+                                             return projection[0] <= q[0] && projection[1] <= q[1] &&
+                                                    projection[2] <= q[2];
+                                         }),
+                          earlier.end());
+            earlier.insert(std::upper_bound(earlier.begin(), earlier.end(), projection,
+                                            [](const std::array<double, 3>& a, const std::array<double, 3>& b) {
+                                                return a[2] < b[2];
+                                            }),
+                           projection);
         }
         return volume;
     }
 
-    // A point can only be weakly dominated by one whose objectives sum to less, or to the same
-    // where the two are equal: in ascending order of the sums each point is compared with the
-    // kept ones before it only.
+    // The rows of level.limited that no other one weakly dominates, once each, in ascending
+    // order of their last objective, the order the level below walks them in. A row can only be
+    // weakly dominated by one that is no greater in its last objective and whose objectives sum
+    // to no more: in ascending order of (last, sum) each row is compared with the kept ones
+    // before it only.
     static std::size_t keep_non_dominated(Level& level, std::size_t m, std::size_t dims) {
         const double* rows = level.limited.data();
-        std::vector<std::pair<double, std::size_t>>& by_sum = level.by_sum;
-        by_sum.resize(m);
+        std::vector<std::pair<std::pair<double, double>, std::size_t>>& keys = level.keys;
+        keys.resize(m);
         for (std::size_t a = 0; a < m; ++a) {
             double sum = 0.0;
             for (std::size_t k = 0; k < dims; ++k) sum += rows[a * dims + k];
-            by_sum[a] = {sum, a};
+            keys[a] = {{rows[a * dims + dims - 1], sum}, a};
         }
-        std::sort(by_sum.begin(), by_sum.end());
+        std::sort(keys.begin(), keys.end());
         level.scratch.clear();
-        for (const auto& entry : by_sum) {
+        for (const auto& entry : keys) {
             const double* q = rows + entry.second * dims;
             bool covered = false;
             for (std::size_t b = 0; b < level.scratch.size() && !covered; b += dims) {

@@ -1,23 +1,21 @@
 #ifndef EA_NUMBER_TEXT_HPP
 #define EA_NUMBER_TEXT_HPP
 
-// A number as the engine's messages quote it: shortest-looking decimal text with 15 significant
-// digits, "nan", "inf" and "-inf" as such, whatever locale the program set.
-
-#include <iomanip>
-#include <locale>
-#include <sstream>
+#include <charconv>
 #include <string>
 
 namespace EA {
+namespace detail {
 
-inline std::string number_text(double value) {
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << std::setprecision(15) << value;
-    return text.str();
+// The shortest text that reads back as the same double ("0.1", "1e-05", "inf", "nan"): the
+// numbers of the CSV reports and of the messages about values.
+inline std::string shortest_text(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
 }
 
+}  // namespace detail
 }  // namespace EA
 
 #endif

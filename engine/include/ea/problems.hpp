@@ -34,13 +34,14 @@
 // reference_front(divisions) maps the simplex lattice of `divisions` divisions (the engine's
 // reference directions) onto the front where the front is a simplex-like surface (DTLZ1-4,
 // WFG4-9, C1-DTLZ1, C3-DTLZ4): C(divisions + M - 1, M - 1) points. Curves (every ZDT, DTLZ5,
-// DTLZ6, WFG3) get divisions + 1 points evenly spaced along their parameter. Fronts in pieces
-// or of a shape without a lattice map (DTLZ7, WFG1, WFG2) take the position variables on a
+// DTLZ6, WFG3) get divisions + 1 points evenly spaced along their parameter, ZDT3 those of
+// them on its non-dominated pieces. Fronts in pieces or of a shape without a lattice map
+// (DTLZ7, WFG1, WFG2) take the position variables on a
 // grid of divisions + 1 values each and keep the non-dominated images, (divisions + 1)^(M-1)
-// points before that filter. C2-DTLZ2 keeps the sphere points that satisfy its constraint.
+// points before that filter (at most a million). C2-DTLZ2 keeps the sphere points that satisfy
+// its constraint.
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <stdexcept>
@@ -49,6 +50,7 @@
 #include <vector>
 
 #include "matrix.hpp"
+#include "number_text.hpp"
 #include "reference_directions.hpp"
 
 namespace EA {
@@ -65,13 +67,6 @@ constexpr double pi = 3.14159265358979323846;
     throw std::invalid_argument(std::string("EA::problems::") + who + ": " + what);
 }
 
-// The shortest text that reads back as the same value, for messages about numbers.
-inline std::string text_of(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
-
 // The box of the variables, and the checks every problem makes of its arguments.
 class Box {
 public:
@@ -84,18 +79,24 @@ protected:
     Box(std::size_t n, double low, double high) : lower(n, low), upper(n, high) {}
     Box(std::vector<double> low, std::vector<double> high) : lower(std::move(low)), upper(std::move(high)) {}
 
-    void require_length(const char* who, const std::string& problem, const std::vector<double>& x) const {
+    // `problem` makes the problem's name for a message, so that a call that passes pays nothing
+    // for it.
+    template <class Name>
+    void require_length(const char* who, const Name& problem, const std::vector<double>& x) const {
         if (x.size() != lower.size())
-            problem_error(who, problem + " takes " + std::to_string(lower.size()) + " variables, got " +
+            problem_error(who, problem() + " takes " + std::to_string(lower.size()) + " variables, got " +
                                    std::to_string(x.size()));
     }
 
-    void require_within_bounds(const char* who, const std::string& problem, const std::vector<double>& x) const {
+    template <class Name>
+    void require_within_bounds(const char* who, const Name& problem, const std::vector<double>& x) const {
         require_length(who, problem, x);
         for (std::size_t i = 0; i < x.size(); ++i)
             if (!(x[i] >= lower[i] && x[i] <= upper[i]))
-                problem_error(who, problem + ": variable " + std::to_string(i) + " is " + text_of(x[i]) +
-                                       ", outside its bounds [" + text_of(lower[i]) + ", " + text_of(upper[i]) + "]");
+                problem_error(who, problem() + ": variable " + std::to_string(i) + " is " +
+                                       EA::detail::shortest_text(x[i]) + ", outside its bounds [" +
+                                       EA::detail::shortest_text(lower[i]) + ", " +
+                                       EA::detail::shortest_text(upper[i]) + "]");
     }
 
     std::vector<double> lower;
@@ -127,15 +128,15 @@ inline bool dominates(const Point& a, const Point& b) {
     return better;
 }
 
-// The points that no other point dominates, once each, in their first order.
-inline Front non_dominated(const Front& points) {
+// The points that no other point dominates, once each, in lexicographic order: sorted so, a
+// point can only be dominated by one before it, so each is compared with those kept.
+inline Front non_dominated(Front points) {
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
     Front kept;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        bool dominated = false;
-        for (std::size_t j = 0; j < points.size() && !dominated; ++j)
-            dominated = j != i && (dominates(points[j], points[i]) || (j < i && points[j] == points[i]));
-        if (!dominated) kept.push_back(points[i]);
-    }
+    for (const Point& p : points)
+        if (std::none_of(kept.begin(), kept.end(), [&p](const Point& q) { return dominates(q, p); }))
+            kept.push_back(p);
     return kept;
 }
 
@@ -157,8 +158,18 @@ inline Front sphere_lattice(std::size_t M, std::size_t divisions) {
     return points;
 }
 
+// The most points a grid of position variables may have: a front in pieces is sampled on one
+// and filtered, and (divisions + 1)^(M - 1) grows fast with the objectives.
+constexpr double grid_points_max = 1e6;
+
 // Every point of the grid {0, 1/d, ..., 1}^count, the first coordinate slowest.
-inline Front unit_grid(std::size_t count, std::size_t divisions) {
+inline Front unit_grid(const char* who, std::size_t count, std::size_t divisions) {
+    const double points = std::pow(static_cast<double>(divisions + 1), static_cast<double>(count));
+    if (points > grid_points_max)
+        problem_error(who, "reference_front(" + std::to_string(divisions) + ") samples " +
+                               std::to_string(divisions + 1) + "^" + std::to_string(count) +
+                               " points of the position variables, more than the 1000000 it takes; give fewer "
+                               "divisions");
     Front grid(1, Point());
     for (std::size_t c = 0; c < count; ++c) {
         Front longer;
@@ -203,7 +214,7 @@ public:
     std::size_t objective_count() const { return 2; }
 
     Point objectives(const std::vector<double>& x) const {
-        require_within_bounds("Zdt", name(), x);
+        require_within_bounds("Zdt", [this] { return name(); }, x);
         const double n = static_cast<double>(x.size());
         const double f1 = id == 6 ? zdt6_f1(x[0]) : x[0];
         double sum = 0.0;
@@ -288,7 +299,8 @@ public:
     std::size_t distance_variable_count() const { return variable_count() - (M_objectives - 1); }
 
     Point objectives(const std::vector<double>& x) const {
-        require_within_bounds("Dtlz", name() + " with " + std::to_string(M_objectives) + " objectives", x);
+        require_within_bounds(
+            "Dtlz", [this] { return name() + " with " + std::to_string(M_objectives) + " objectives"; }, x);
         const double g = distance(x);
         if (id == 1) return linear_front(x, g);
         if (id == 7) return patches(x, g);
@@ -324,7 +336,7 @@ public:
             }
             return front;
         }
-        for (const Point& position : detail::unit_grid(M_objectives - 1, divisions)) {
+        for (const Point& position : detail::unit_grid("Dtlz", M_objectives - 1, divisions)) {
             std::copy(position.begin(), position.end(), x.begin());
             front.push_back(objectives(x));
         }
@@ -488,8 +500,10 @@ inline double shape_value(Shape shape, const std::vector<double>& x, std::size_t
 // sum (f_m / 2m)^2 = 1 (WFG4-9).
 //
 // WFG3's reference front is the line of the published definition (x_2..x_{M-1} = 0.5 on the
-// front). For M >= 3 the true front is larger (Ishibuchi et al. 2017: points off the optimum
-// of the distance variables are non-dominated too), so an IGD against it is only indicative.
+// front). For M >= 3 the true front is larger (Ishibuchi, Masuda and Nojima 2016: off the
+// optimum of the distance variables the position parameters that A_i = 0 pins to 0.5 come
+// free, and some of the points they reach are non-dominated), so an IGD against the line is
+// only indicative.
 class Wfg : public detail::Box {
 public:
     // k = 0 takes 2 (M - 1), the usual setting, and l = 0 takes 20.
@@ -518,7 +532,7 @@ public:
     std::size_t distance_variable_count() const { return l_distance; }
 
     Point objectives(const std::vector<double>& z) const {
-        require_within_bounds("Wfg", name(), z);
+        require_within_bounds("Wfg", [this] { return name(); }, z);
         std::vector<double> y(z.size());
         for (std::size_t i = 0; i < z.size(); ++i) y[i] = z[i] / upper[i];
         return objectives_of_parameters(transform(y));
@@ -542,7 +556,7 @@ public:
             }
             return front;
         }
-        for (const Point& x : detail::unit_grid(M - 1, divisions)) front.push_back(front_point(x));
+        for (const Point& x : detail::unit_grid("Wfg", M - 1, divisions)) front.push_back(front_point(x));
         return detail::non_dominated(front);
     }
 
@@ -786,7 +800,9 @@ protected:
                                              " needs at least " + std::to_string(minimum_n));
     }
 
-    void require_x(const std::vector<double>& x) const { require_length(label.c_str(), label, x); }
+    void require_x(const std::vector<double>& x) const {
+        require_length(label.c_str(), [this] { return label; }, x);
+    }
 
 private:
     std::string label;

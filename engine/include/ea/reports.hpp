@@ -25,6 +25,11 @@
 //   is not counted.
 // - NSGA_III: the size of the first front and its ideal point (the smallest value of each
 //   objective over the first front) instead of the best and mean cost.
+// - hypervolume, igd (NSGA_III, only when an IndicatorReference asks for them): the hypervolume
+//   of the first front against the reference point and its IGD against the reference set,
+//   from <ea/indicators.hpp>. Members with a value that is not finite are passed over, and so
+//   are, for the hypervolume, members that do not lie below the reference point in every
+//   objective: a front with none left has the hypervolume 0 and the IGD inf.
 // - feasible: only in a run with calculate_constraint_violation, the members of the generation
 //   whose violation is 0 (the front CSV gives each member's violation instead). Without the
 //   callback the outputs have no such column, as before it existed.
@@ -37,7 +42,7 @@
 // run that ends otherwise (a stall, a stop request) needs finish() after solve(), which writes
 // the last generation reported if it was not written yet. finish() may be called more than once.
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <fstream>
@@ -45,6 +50,7 @@
 #include <iomanip>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -53,17 +59,15 @@
 #include <utility>
 #include <vector>
 
+#include "indicators.hpp"
+#include "number_text.hpp"
 #include "records.hpp"
 
 namespace EA {
 namespace reports {
 
 // The shortest text that reads back as the same double ("0.1", "1e-05", "inf", "nan").
-inline std::string number_text(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
-}
+inline std::string number_text(double value) { return EA::detail::shortest_text(value); }
 
 // One generation as the reports see it.
 struct GenerationSummary {
@@ -75,11 +79,23 @@ struct GenerationSummary {
     std::vector<double> ideal;                 // NSGA_III: minimum of each objective over front 0
     double seconds = 0.0;
     bool many_objective = false;
+    std::optional<double> hypervolume;         // NSGA_III with a hypervolume reference point
+    std::optional<double> igd;                 // NSGA_III with an IGD reference set
     int feasible = -1;  // with constraints: the members of violation 0; -1 without them
 };
 
 // What a report file is opened for: replaced (a new run) or added to (a resumed run).
 enum class FileMode { replace, append };
+
+// What the quality of each first front is measured against, in NSGA_III: a point for the
+// hypervolume, a set of points (typically of the true front) for IGD. An empty one adds no
+// column; with neither, the reports write what they always wrote.
+struct IndicatorReference {
+    std::vector<double> hypervolume_point;
+    std::vector<std::vector<double>> igd_set;
+
+    bool empty() const { return hypervolume_point.empty() && igd_set.empty(); }
+};
 
 // Smallest value of each objective over the given members; NaN values are passed over, and an
 // objective without any other value stays NaN.
@@ -220,6 +236,76 @@ struct has_finish : std::false_type {};
 template <class T>
 struct has_finish<T, std::void_t<decltype(std::declval<T&>().finish())>> : std::true_type {};
 
+inline void require_finite(const std::vector<double>& point, const std::string& what, const char* who) {
+    for (std::size_t k = 0; k < point.size(); ++k)
+        if (!std::isfinite(point[k]))
+            throw std::runtime_error(std::string(who) + ": " + what + " has the value " + number_text(point[k]) +
+                                     " at objective " + std::to_string(k) + "; give finite values");
+}
+
+// The reference is usable: finite values, the points of the IGD set all of one size, and that
+// size the hypervolume point's when both are given.
+inline void require_indicator_reference(const IndicatorReference& reference, const char* who) {
+    require_finite(reference.hypervolume_point, "the hypervolume reference point", who);
+    const std::vector<std::vector<double>>& set = reference.igd_set;
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        const std::string name = "point " + std::to_string(i) + " of the IGD reference set";
+        if (set[i].size() != set[0].size() || set[i].empty())
+            throw std::runtime_error(std::string(who) + ": " + name + " has " + std::to_string(set[i].size()) +
+                                     " objectives, point 0 " + std::to_string(set[0].size()) +
+                                     "; give points of one size");
+        require_finite(set[i], name, who);
+    }
+    if (!set.empty() && !reference.hypervolume_point.empty() && set[0].size() != reference.hypervolume_point.size())
+        throw std::runtime_error(std::string(who) + ": the hypervolume reference point has " +
+                                 std::to_string(reference.hypervolume_point.size()) +
+                                 " objectives, the IGD reference set " + std::to_string(set[0].size()));
+}
+
+// The objective vectors of the first front's members whose values are all finite.
+template <class Generation>
+std::vector<std::vector<double>> finite_first_front(const Generation& g) {
+    std::vector<std::vector<double>> front;
+    if (g.fronts.empty()) return front;
+    for (unsigned int m : g.fronts[0]) {
+        const std::vector<double>& objectives = g.chromosomes[m].objectives;
+        if (std::all_of(objectives.begin(), objectives.end(), [](double v) { return std::isfinite(v); }))
+            front.push_back(objectives);
+    }
+    return front;
+}
+
+// The indicators that `reference` asks for, of a first front (its finite members).
+inline void add_indicators(GenerationSummary& summary, const std::vector<std::vector<double>>& front,
+                           const IndicatorReference& reference, const char* who) {
+    const std::size_t M = reference.hypervolume_point.empty()
+                              ? (reference.igd_set.empty() ? 0 : reference.igd_set[0].size())
+                              : reference.hypervolume_point.size();
+    for (const std::vector<double>& f : front)
+        if (f.size() != M)
+            throw std::runtime_error(std::string(who) + ": the first front's members have " + std::to_string(f.size()) +
+                                     " objectives, the indicator reference " + std::to_string(M));
+    if (!reference.hypervolume_point.empty()) {
+        std::vector<std::vector<double>> inside;
+        for (const std::vector<double>& f : front) {
+            bool below = true;
+            for (std::size_t k = 0; k < M; ++k) below = below && f[k] < reference.hypervolume_point[k];
+            if (below) inside.push_back(f);
+        }
+        summary.hypervolume = inside.empty() ? 0.0 : indicators::hypervolume(inside, reference.hypervolume_point);
+    }
+    if (!reference.igd_set.empty())
+        summary.igd =
+            front.empty() ? std::numeric_limits<double>::infinity() : indicators::igd(front, reference.igd_set);
+}
+
+inline void require_many_objective(const GenerationSummary& summary, const IndicatorReference& reference,
+                                   const char* who) {
+    if (!reference.empty() && !summary.many_objective)
+        throw std::runtime_error(std::string(who) +
+                                 ": the solver is not in NSGA_III mode; the indicator reference measures first fronts");
+}
+
 }  // namespace detail
 
 
@@ -229,16 +315,21 @@ struct has_finish<T, std::void_t<decltype(std::declval<T&>().finish())>> : std::
 //        gen       evals           best           mean    seconds
 //          0         100        107.312        184.544      0.001
 //
-// In NSGA_III the columns are gen, evals, front0 (its size), ideal_f1 ... ideal_fM, seconds.
+// In NSGA_III the columns are gen, evals, front0 (its size), ideal_f1 ... ideal_fM, seconds,
+// and hypervolume and igd after them where an IndicatorReference asks for them (each measured
+// only for the lines printed).
 template <class Solver>
 class ProgressTable {
 public:
-    ProgressTable(const Solver& ga, std::ostream& out, int every) : state(std::make_shared<State>(ga, out, every)) {}
+    ProgressTable(const Solver& ga, std::ostream& out, int every, IndicatorReference reference = {})
+        : state(std::make_shared<State>(ga, out, every, std::move(reference))) {}
 
     template <class Generation, class Third>
     void operator()(int step, const Generation& g, const Third&) {
         State& s = *state;
         s.last = s.tally.add(step, g);
+        detail::require_many_objective(s.last, s.reference, "progress_table");
+        if (!s.reference.empty()) s.last_front = detail::finite_first_front(g);
         s.has_last = true;
         s.last_printed = false;
         if (step <= 0) s.header_due = true;
@@ -253,12 +344,16 @@ public:
 
 private:
     struct State {
-        State(const Solver& ga, std::ostream& out, int every_k) : tally(ga), output(out), every(every_k) {
+        State(const Solver& ga, std::ostream& out, int every_k, IndicatorReference quality)
+            : tally(ga), output(out), every(every_k), reference(std::move(quality)) {
             detail::require_every(every_k, "progress_table");
+            detail::require_indicator_reference(reference, "progress_table");
         }
         RunTally<Solver> tally;
         detail::Output output;
         int every;
+        IndicatorReference reference;
+        std::vector<std::vector<double>> last_front;  // kept for the indicators of the line printed
         GenerationSummary last;
         bool has_last = false;
         bool last_printed = false;
@@ -266,6 +361,7 @@ private:
     };
 
     static void print(State& s) {
+        if (!s.reference.empty()) detail::add_indicators(s.last, s.last_front, s.reference, "progress_table");
         std::ostream& out = s.output.get();
         const std::ios_base::fmtflags flags = out.flags();
         const std::streamsize precision = out.precision();
@@ -279,7 +375,11 @@ private:
             out << std::setw(15) << s.last.best << std::setw(15) << s.last.mean;
         }
         if (s.last.feasible >= 0) out << std::setw(10) << s.last.feasible;
-        out << std::fixed << std::setprecision(3) << std::setw(11) << s.last.seconds << "\n";
+        out << std::fixed << std::setprecision(3) << std::setw(11) << s.last.seconds << std::defaultfloat
+            << std::setprecision(6);
+        if (s.last.hypervolume) out << std::setw(15) << *s.last.hypervolume;
+        if (s.last.igd) out << std::setw(15) << *s.last.igd;
+        out << "\n";
         out.flags(flags);
         out.precision(precision);
         s.output.check("progress_table", s.last.generation);
@@ -297,7 +397,10 @@ private:
             out << std::setw(15) << "best" << std::setw(15) << "mean";
         }
         if (summary.feasible >= 0) out << std::setw(10) << "feasible";
-        out << std::setw(11) << "seconds" << "\n";
+        out << std::setw(11) << "seconds";
+        if (summary.hypervolume) out << std::setw(15) << "hypervolume";
+        if (summary.igd) out << std::setw(15) << "igd";
+        out << "\n";
     }
 
     std::shared_ptr<State> state;
@@ -306,20 +409,27 @@ private:
 // One CSV row per reported generation, headed once per log:
 //   SOGA, IGA: generation,evaluations,best,mean[,feasible],seconds
 //   NSGA_III:  generation,evaluations,front0_size,ideal_f1,...,ideal_fM[,feasible],seconds
+//              and hypervolume, igd after them where an IndicatorReference asks for them
 // Numbers are written in the shortest form that reads back exactly; each row is flushed, so the
-// file can be read while the run goes on. With FileMode::append the rows go behind those the
-// file holds, and the header only into a file that was empty.
+// file can be read while the run goes on. The indicators are measured for every row. With
+// FileMode::append the rows go behind those the file holds, and the header only into a file
+// that was empty.
 template <class Solver>
 class CsvLog {
 public:
-    CsvLog(const Solver& ga, std::ostream& out) : state(std::make_shared<State>(ga, detail::Output(out))) {}
-    CsvLog(const Solver& ga, const std::string& path, FileMode mode = FileMode::replace)
-        : state(std::make_shared<State>(ga, detail::Output(path, "csv_log", mode))) {}
+    CsvLog(const Solver& ga, std::ostream& out, IndicatorReference reference = {})
+        : state(std::make_shared<State>(ga, detail::Output(out), std::move(reference))) {}
+    CsvLog(const Solver& ga, const std::string& path, IndicatorReference reference = {},
+           FileMode mode = FileMode::replace)
+        : state(std::make_shared<State>(ga, detail::Output(path, "csv_log", mode), std::move(reference))) {}
 
     template <class Generation, class Third>
     void operator()(int step, const Generation& g, const Third&) {
         State& s = *state;
-        const GenerationSummary summary = s.tally.add(step, g);
+        GenerationSummary summary = s.tally.add(step, g);
+        detail::require_many_objective(summary, s.reference, "csv_log");
+        if (!s.reference.empty())
+            detail::add_indicators(summary, detail::finite_first_front(g), s.reference, "csv_log");
         std::ostream& out = s.output.get();
         if (!s.header_written) write_header(out, summary);
         s.header_written = true;
@@ -331,7 +441,10 @@ public:
             out << number_text(summary.best) << ',' << number_text(summary.mean) << ',';
         }
         if (summary.feasible >= 0) out << summary.feasible << ',';
-        out << number_text(summary.seconds) << '\n';
+        out << number_text(summary.seconds);
+        if (summary.hypervolume) out << ',' << number_text(*summary.hypervolume);
+        if (summary.igd) out << ',' << number_text(*summary.igd);
+        out << '\n';
         s.output.check("csv_log", step);
     }
 
@@ -340,10 +453,13 @@ public:
 
 private:
     struct State {
-        State(const Solver& ga, detail::Output out)
-            : tally(ga), output(std::move(out)), header_written(output.had_lines()) {}
+        State(const Solver& ga, detail::Output out, IndicatorReference quality)
+            : tally(ga), output(std::move(out)), reference(std::move(quality)), header_written(output.had_lines()) {
+            detail::require_indicator_reference(reference, "csv_log");
+        }
         RunTally<Solver> tally;
         detail::Output output;
+        IndicatorReference reference;
         bool header_written;
     };
 
@@ -356,7 +472,10 @@ private:
             out << "best,mean,";
         }
         if (summary.feasible >= 0) out << "feasible,";
-        out << "seconds\n";
+        out << "seconds";
+        if (summary.hypervolume) out << ",hypervolume";
+        if (summary.igd) out << ",igd";
+        out << '\n';
     }
 
     std::shared_ptr<State> state;
@@ -520,18 +639,25 @@ private:
 };
 
 template <class Solver>
-ProgressTable<Solver> progress_table(const Solver& ga, std::ostream& out, int every = 1) {
-    return ProgressTable<Solver>(ga, out, every);
+ProgressTable<Solver> progress_table(const Solver& ga, std::ostream& out, int every = 1,
+                                     IndicatorReference reference = {}) {
+    return ProgressTable<Solver>(ga, out, every, std::move(reference));
 }
 
 template <class Solver>
-CsvLog<Solver> csv_log(const Solver& ga, std::ostream& out) {
-    return CsvLog<Solver>(ga, out);
+CsvLog<Solver> csv_log(const Solver& ga, std::ostream& out, IndicatorReference reference = {}) {
+    return CsvLog<Solver>(ga, out, std::move(reference));
 }
 
 template <class Solver>
-CsvLog<Solver> csv_log(const Solver& ga, const std::string& path, FileMode mode = FileMode::replace) {
-    return CsvLog<Solver>(ga, path, mode);
+CsvLog<Solver> csv_log(const Solver& ga, const std::string& path, IndicatorReference reference = {}) {
+    return CsvLog<Solver>(ga, path, std::move(reference));
+}
+
+// The same, replacing the file or appending to it (a resumed run: FileMode::append).
+template <class Solver>
+CsvLog<Solver> csv_log(const Solver& ga, const std::string& path, FileMode mode, IndicatorReference reference = {}) {
+    return CsvLog<Solver>(ga, path, std::move(reference), mode);
 }
 
 template <class Solver>
@@ -542,8 +668,14 @@ FrontCsv<Solver> front_csv(const Solver& ga, std::ostream& out, int every,
 
 template <class Solver>
 FrontCsv<Solver> front_csv(const Solver& ga, const std::string& path, int every,
-                           typename FrontCsv<Solver>::GeneValues gene_values = {},
-                           FileMode mode = FileMode::replace) {
+                           typename FrontCsv<Solver>::GeneValues gene_values = {}) {
+    return FrontCsv<Solver>(ga, path, every, std::move(gene_values));
+}
+
+// The same, replacing the file or appending to it (a resumed run: FileMode::append).
+template <class Solver>
+FrontCsv<Solver> front_csv(const Solver& ga, const std::string& path, int every, FileMode mode,
+                           typename FrontCsv<Solver>::GeneValues gene_values = {}) {
     return FrontCsv<Solver>(ga, path, every, std::move(gene_values), mode);
 }
 

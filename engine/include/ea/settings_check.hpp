@@ -82,12 +82,12 @@ template <class Solver>
 void check_stop_settings(const Solver& s, bool single_objective) {
     const double target = s.stop_at_cost;
     require(std::isnan(target) || std::isfinite(target),
-            "stop_at_cost is " + number_text(target) + "; use a finite cost, or NaN (the default) for no target");
+            "stop_at_cost is " + detail::shortest_text(target) + "; use a finite cost, or NaN (the default) for no target");
     require(std::isnan(target) || single_objective,
-            "stop_at_cost is " + number_text(target) +
+            "stop_at_cost is " + detail::shortest_text(target) +
                 ", but NSGA_III has no single cost to reach; leave it NaN (the default) in NSGA_III");
     require(std::isfinite(s.time_budget_seconds) && s.time_budget_seconds >= 0.0,
-            "time_budget_seconds is " + number_text(s.time_budget_seconds) +
+            "time_budget_seconds is " + detail::shortest_text(s.time_budget_seconds) +
                 "; use 0 (the default, no budget) or a positive number of seconds");
 }
 
