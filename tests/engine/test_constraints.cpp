@@ -93,7 +93,7 @@ bool reference_not_above(double cost_a, double violation_a, double cost_x, doubl
     return cost_a <= cost_x;
 }
 
-TEST(FeasibilityRules, TheKeysOrderAsTheNumbers) {
+TEST(FeasibilityRules, TheKeysAndTheComparisonsOrderAsTheNumbers) {
     const double d = std::numeric_limits<double>::denorm_min();
     const std::vector<double> costs = {-Inf, -1e300, -1.0, -d, -0.0, 0.0, d, 0.5, 1.0, 1e300, Inf, NaN, -NaN};
     const std::vector<double> violations = {0.0, -0.0, d, 1e-300, 0.5, 1.0, 1e300};
@@ -101,9 +101,15 @@ TEST(FeasibilityRules, TheKeysOrderAsTheNumbers) {
         for (double va : violations)
             for (double cx : costs)
                 for (double vx : violations)
+                {
+                    const bool expected = reference_not_above(ca, va, cx, vx);
                     ASSERT_EQ(EA::FeasibilityOrder::not_above(EA::feasibility_key(ca, va), EA::feasibility_key(cx, vx)),
-                              reference_not_above(ca, va, cx, vx))
+                              expected)
                         << ca << " " << va << " against " << cx << " " << vx;
+                    ASSERT_EQ(EA::feasibility_not_above(ca, va, cx, vx), expected) << ca << " " << va << " against " << cx;
+                    ASSERT_EQ(EA::feasibility_before(ca, va, cx, vx), !reference_not_above(cx, vx, ca, va))
+                        << ca << " " << va << " against " << cx;
+                }
 }
 
 // A plain recursive quicksort with the same partitions as the engine's (first entry as pivot,

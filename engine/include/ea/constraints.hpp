@@ -87,37 +87,38 @@ struct FeasibilityOrder {
     }
 };
 
-// Whether member a comes before member b by the feasibility rules (cost, violation of each).
+// Whether member a comes before member b by the feasibility rules (cost, violation of each),
+// and whether it comes no later: the rules on the numbers themselves, as the keys order them.
 inline bool feasibility_before(double cost_a, double violation_a, double cost_b, double violation_b) {
-    return FeasibilityOrder::before(feasibility_key(cost_a, violation_a), feasibility_key(cost_b, violation_b));
+    if (violation_a != violation_b) return violation_a < violation_b;
+    return is_feasible(violation_a) && detail::cost_before(cost_a, cost_b);
+}
+
+inline bool feasibility_not_above(double cost_a, double violation_a, double cost_x, double violation_x) {
+    if (violation_a != violation_x) return violation_a < violation_x;
+    return !is_feasible(violation_a) || detail::cost_not_above(cost_a, cost_x);
 }
 
 // Sorts the member indices by the feasibility rules, with the engine's quicksort (use_quick_sort)
 // or the standard sort. A ranking of members that are all feasible, or all infeasible, is a
 // ranking by one number (the cost, or the violation), so it takes the quicksort of plain costs:
 // that gives the same order (the same comparisons answer alike), at the speed of a ranking
-// without constraints.
+// without constraints. Only a ranking of both kinds reads the keys, once, into one table.
 //
-// indices must be 0 .. n - 1, the members themselves; their keys are read once, into one table.
+// indices must be 0 .. n - 1, the members themselves.
 template <class CostOf, class ViolationOf>
 void sort_by_feasibility(std::vector<int>& indices, CostOf cost_of, ViolationOf violation_of, bool use_quick_sort) {
+    std::size_t feasible_members = 0;
+    for (int m : indices) feasible_members += is_feasible(violation_of(m)) ? 1 : 0;
+    const int last = static_cast<int>(indices.size()) - 1;
+    if (use_quick_sort && feasible_members == indices.size()) return quicksort_indices_SO(indices, cost_of, 0, last);
+    if (use_quick_sort && feasible_members == 0) return quicksort_indices_SO(indices, violation_of, 0, last);
     std::vector<FeasibilityKey> keys;
     keys.reserve(indices.size());
-    std::size_t feasible_members = 0;
-    for (int m : indices) {
-        const double violation = violation_of(m);
-        feasible_members += is_feasible(violation) ? 1 : 0;
-        keys.push_back(feasibility_key(cost_of(m), violation));
-    }
+    for (int m : indices) keys.push_back(feasibility_key(cost_of(m), violation_of(m)));
     const auto key_of = [&keys](int m) { return keys[static_cast<std::size_t>(m)]; };
-    const int last = static_cast<int>(indices.size()) - 1;
     if (!use_quick_sort) return sort_indices_unstable<FeasibilityOrder>(indices, key_of);
-    if (feasible_members == indices.size())
-        quicksort_indices_SO(indices, cost_of, 0, last);
-    else if (feasible_members == 0)
-        quicksort_indices_SO(indices, violation_of, 0, last);
-    else
-        quicksort_indices_by<FeasibilityOrder>(indices, key_of, 0, last);
+    quicksort_indices_by<FeasibilityOrder>(indices, key_of, 0, last);
 }
 
 // ---- many objectives: constrained dominance -----------------------------------------------------

@@ -104,19 +104,15 @@ void summarize_constrained(Generation& generation) {
     auto& members = generation.chromosomes;
     if (members.empty()) return;
     std::size_t best = 0;
-    FeasibilityKey best_key = feasibility_key(members[0].total_cost, members[0].constraint_violation);
     double cost_sum = 0.0, violation_sum = 0.0;
     int feasible = 0;
     for (std::size_t i = 0; i < members.size(); ++i) {
-        const double violation = members[i].constraint_violation;
-        cost_sum += members[i].total_cost;
+        const double cost = members[i].total_cost, violation = members[i].constraint_violation;
+        cost_sum += cost;
         violation_sum += violation;
         feasible += is_feasible(violation) ? 1 : 0;
-        const FeasibilityKey key = feasibility_key(members[i].total_cost, violation);
-        if (FeasibilityOrder::not_above(key, best_key)) {
+        if (feasibility_not_above(cost, violation, members[best].total_cost, members[best].constraint_violation))
             best = i;
-            best_key = key;
-        }
     }
     const auto n = static_cast<double>(members.size());
     generation.best_chromosome_index = static_cast<int>(best);
