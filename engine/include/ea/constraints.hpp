@@ -67,9 +67,13 @@ inline std::uint64_t ordered_bits(double x) {
 
 }  // namespace detail
 
+// A violation is finite and at least 0 (require_valid_violation), so its own bits order as it
+// does once -0 is +0; only a feasible member's cost needs the whole mapping.
 inline FeasibilityKey feasibility_key(double total_cost, double constraint_violation) {
-    return {detail::ordered_bits(constraint_violation),
-            detail::ordered_bits(is_feasible(constraint_violation) ? total_cost : 0.0)};
+    const double violation = constraint_violation + 0.0;
+    std::uint64_t violation_bits;
+    std::memcpy(&violation_bits, &violation, sizeof violation_bits);
+    return {violation_bits, violation_bits == 0 ? detail::ordered_bits(total_cost) : 0};
 }
 
 // The order of the feasibility rules on keys, for quicksort_indices_by and sort_indices_unstable.
@@ -103,7 +107,7 @@ inline bool feasibility_not_above(double cost_a, double violation_a, double cost
 // or the standard sort. A ranking of members that are all feasible, or all infeasible, is a
 // ranking by one number (the cost, or the violation), so it takes the quicksort of plain costs:
 // that gives the same order (the same comparisons answer alike), at the speed of a ranking
-// without constraints. Only a ranking of both kinds reads the keys, once, into one table.
+// without constraints. Only a ranking of both kinds makes keys.
 //
 // indices must be 0 .. n - 1, the members themselves.
 template <class CostOf, class ViolationOf>
@@ -113,12 +117,12 @@ void sort_by_feasibility(std::vector<int>& indices, CostOf cost_of, ViolationOf 
     const int last = static_cast<int>(indices.size()) - 1;
     if (use_quick_sort && feasible_members == indices.size()) return quicksort_indices_SO(indices, cost_of, 0, last);
     if (use_quick_sort && feasible_members == 0) return quicksort_indices_SO(indices, violation_of, 0, last);
-    std::vector<FeasibilityKey> keys;
+    const auto key_of = [&](int m) { return feasibility_key(cost_of(m), violation_of(m)); };
+    if (use_quick_sort) return quicksort_indices_by<FeasibilityOrder>(indices, key_of, 0, last);
+    std::vector<FeasibilityKey> keys;  // the standard sort asks for keys again and again
     keys.reserve(indices.size());
-    for (int m : indices) keys.push_back(feasibility_key(cost_of(m), violation_of(m)));
-    const auto key_of = [&keys](int m) { return keys[static_cast<std::size_t>(m)]; };
-    if (!use_quick_sort) return sort_indices_unstable<FeasibilityOrder>(indices, key_of);
-    quicksort_indices_by<FeasibilityOrder>(indices, key_of, 0, last);
+    for (int m : indices) keys.push_back(key_of(m));
+    sort_indices_unstable<FeasibilityOrder>(indices, [&keys](int m) { return keys[static_cast<std::size_t>(m)]; });
 }
 
 // ---- many objectives: constrained dominance -----------------------------------------------------
