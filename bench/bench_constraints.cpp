@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "cheap_problem.hpp"
 #include "generation_loop.hpp"
 
 #include <algorithm>
@@ -31,15 +32,8 @@
 
 namespace {
 
-struct CheapCost {
-    double value = 0.0;
-};
+using cheap_problem::Solver;
 
-using Genes = std::vector<double>;
-using Solver = EA::Genetic<Genes, CheapCost>;
-using Random01 = std::function<double(void)>;
-
-constexpr int gene_count = 4;
 constexpr int generations_per_run = 500;
 
 double half_feasible(const Solver::thisChromosomeType& X) { return std::max(0.0, X.genes[0] + X.genes[1] - 1.0); }
@@ -47,42 +41,7 @@ double always_feasible(const Solver::thisChromosomeType& X) { return std::max(0.
 double feasible_below_a_cost(const Solver::thisChromosomeType& X) { return std::max(0.0, X.middle_costs.value - 1e-10); }
 
 void configure(Solver& ga, unsigned int population, int violation) {
-    ga.problem_mode = EA::GA_MODE::SOGA;
-    ga.multi_threading = false;
-    ga.verbose = false;
-    ga.population = population;
-    ga.elite_count = static_cast<int>(population / 2);
-    ga.crossover_fraction = 0.8;
-    ga.mutation_rate = 0.4;
-    ga.generation_max = 1 << 30;
-    ga.best_stall_max = 1 << 30;
-    ga.average_stall_max = 1 << 30;
-    ga.reseed(20240611);
-
-    ga.init_genes = [](Genes& genes, const Random01& rnd01) {
-        genes.resize(gene_count);
-        for (double& x : genes) x = rnd01();
-    };
-    ga.eval_solution = [](const Genes& genes, CheapCost& c) {
-        double sum = 0.0;
-        for (double x : genes) sum += (x - 0.5) * (x - 0.5);
-        c.value = sum;
-        return true;
-    };
-    ga.mutate = [](const Genes& genes, const Random01& rnd01, double shrink_scale) {
-        Genes child = genes;
-        const auto k = static_cast<std::size_t>(rnd01() * gene_count) % child.size();
-        child[k] += 0.1 * shrink_scale * (rnd01() - 0.5);
-        return child;
-    };
-    ga.crossover = [](const Genes& a, const Genes& b, const Random01& rnd01) {
-        const double w = rnd01();
-        Genes child(a.size());
-        for (std::size_t i = 0; i < a.size(); ++i) child[i] = a[i] + w * (b[i] - a[i]);
-        return child;
-    };
-    ga.calculate_SO_total_fitness = [](const Solver::thisChromosomeType& X) { return X.middle_costs.value; };
-    ga.SO_report_generation = [](int, const Solver::thisGenerationType&, const Genes&) {};
+    cheap_problem::configure(ga, population);
     if (violation == 1) ga.calculate_constraint_violation = half_feasible;
     if (violation == 2) ga.calculate_constraint_violation = always_feasible;
     if (violation == 3) ga.calculate_constraint_violation = feasible_below_a_cost;

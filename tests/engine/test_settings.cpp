@@ -65,6 +65,20 @@ std::set<Slot> without(std::set<Slot> slots, std::initializer_list<Slot> removed
     return slots;
 }
 
+// The settings check passes (an empty message) or fails with exactly this message.
+void expect_check_message(TinySolver& ga, const char* message) {
+    if (std::string(message).empty()) {
+        EXPECT_NO_THROW(ga.check_settings());
+        return;
+    }
+    try {
+        ga.check_settings();
+        FAIL() << "expected: " << message;
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), message);
+    }
+}
+
 struct SettingsCase {
     const char* name;
     Mode mode;
@@ -86,16 +100,7 @@ TEST_P(CheckSettings, RaisesTheFirstViolatedRule) {
     ga.multi_threading = false;  // the thread count is checked whatever this says
     ga.population = c.population;
     set_slots(ga, c.slots);
-    if (std::string(c.message).empty()) {
-        EXPECT_NO_THROW(ga.check_settings());
-        return;
-    }
-    try {
-        ga.check_settings();
-        FAIL() << "expected: " << c.message;
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), c.message);
-    }
+    expect_check_message(ga, c.message);
 }
 
 // clang-format off
@@ -184,16 +189,7 @@ TEST_P(CheckOptionSettings, RefusesEachBadValueNamingIt) {
     ga.population = 10;
     set_slots(ga, c.mode == Mode::SOGA ? kSogaValid : c.mode == Mode::IGA ? kIgaValid : kNsgaValid);
     c.set(ga);
-    if (std::string(c.message).empty()) {
-        EXPECT_NO_THROW(ga.check_settings());
-        return;
-    }
-    try {
-        ga.check_settings();
-        FAIL() << "expected: " << c.message;
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), c.message);
-    }
+    expect_check_message(ga, c.message);
 }
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
