@@ -1053,7 +1053,7 @@ public:
             !(std::isfinite(plan.time_budget_seconds) && plan.time_budget_seconds >= 0.0))
             return;
         if (starts("tournament_size is ") &&
-            (plan.tournament_size == 1 || plan.mode == 2 ||
+            (plan.tournament_size == 1 || plan.mode == 2 || plan.tournament_size > ga->population ||
              (!plan.tournament_with_replacement && plan.tournament_size >= ga->population)))
             return;
         if (starts("calculate_constraint_violation returned ") && bad_violations()) return;

@@ -126,20 +126,21 @@ TEST(TournamentRun, DrawsOtherParentsThanTheRoulette) {
     EXPECT_NE(run_record(roulette), run_record(tournament));
 }
 
-// A tournament of many contestants (with replacement) among few members nearly always names
-// the best: the same parent twice, a try that counts against tries_per_place_max.
+// A tournament of all the members with replacement names the best more often than not: the
+// same parent twice, a try that counts against tries_per_place_max.
 TEST(TournamentRun, TheSameParentTwiceIsRedrawnAndCountsAsATry) {
     TinySolver ga;
     ea_test::configure_tiny_soga(ga);
-    ga.population = 4;
+    ga.population = 2;
     ga.elite_count = 1;
-    ga.tournament_size = 200;
-    ga.tries_per_place_max = 30;
+    ga.generation_max = 50;
+    ga.tournament_size = 2;  // the best member wins 3 tournaments in 4: the same winner 5 times in 8
+    ga.tries_per_place_max = 1;
     try {
         ga.solve();
         FAIL() << "the stage should have run out of tries";
     } catch (const std::runtime_error& e) {
-        EXPECT_NE(std::string(e.what()).find("(tries_per_place_max; 0 rejected by eval_solution, 30 drew the same "
+        EXPECT_NE(std::string(e.what()).find("(tries_per_place_max; 0 rejected by eval_solution, 1 drew the same "
                                              "parent twice)"),
                   std::string::npos)
             << e.what();

@@ -91,9 +91,10 @@ void check_stop_settings(const Solver& s, bool single_objective) {
                 "; use 0 (the default, no budget) or a positive number of seconds");
 }
 
-// The k-way tournament draws parents from the ranking of the single-objective modes. Without
-// replacement a tournament of every member always names the best one, and a child needs two
-// different parents.
+// The k-way tournament draws parents from the ranking of the single-objective modes. A child
+// needs two different parents: without replacement a tournament of every member always names the
+// best one, and with replacement one of far more contestants than members nearly always does
+// (200 among 9: all but once in a billion), so the breeding would draw for ever.
 template <class Solver>
 void check_tournament_settings(const Solver& s, bool single_objective) {
     const unsigned int k = s.tournament_size;
@@ -102,6 +103,11 @@ void check_tournament_settings(const Solver& s, bool single_objective) {
     require(single_objective, "tournament_size is " + std::to_string(k) +
                                   ", but NSGA_III draws its parents by the roulette of its fronts; use 0 (the "
                                   "default) in NSGA_III");
+    require(!s.tournament_with_replacement || k <= s.population,
+            "tournament_size is " + std::to_string(k) + ", but the population is " + std::to_string(s.population) +
+                ": more contestants than members nearly always name the best one, and a child needs two "
+                "different parents; use at most the population (" +
+                std::to_string(s.population) + "), or 0 for the rank roulette");
     require(s.tournament_with_replacement || k < s.population,
             "tournament_size is " + std::to_string(k) +
                 " with tournament_with_replacement off, but the population is " + std::to_string(s.population) + "; use at most population - 1 (" + std::to_string(s.population - 1) +
