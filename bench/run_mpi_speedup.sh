@@ -11,13 +11,16 @@ program=${BENCH_MPI:-build/release/bench/bench_mpi}
 repetitions=${1:-5}
 generations=${2:-3}
 evaluation=${3:-busy}
+# The settings with their defaults once, so that set -u holds where they are left unset.
+worker_counts=${WORKERS:-0 2 4 8 14}
+threads_per_rank=${THREADS_PER_RANK:-1}
 export OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1
 results=$(mktemp)
 trap 'rm -f "$results"' EXIT
 for ((r = 1; r <= repetitions; ++r)); do
-  for workers in ${WORKERS:-0 2 4 8 14}; do
-    for per_rank in ${THREADS_PER_RANK:-1}; do
-      if [ "$workers" -eq 0 ] && [ "$per_rank" -ne "${THREADS_PER_RANK%% *}" ]; then continue; fi
+  for workers in $worker_counts; do
+    for per_rank in $threads_per_rank; do
+      if [ "$workers" -eq 0 ] && [ "$per_rank" -ne "${threads_per_rank%% *}" ]; then continue; fi
       line=$(mpiexec -n $((workers + 1)) --oversubscribe "$program" speedup 10 "$generations" "$evaluation" "$per_rank")
       echo "$line, $per_rank thread(s) per rank ($(cut -d' ' -f1 /proc/loadavg) load)"
       echo "$workers $per_rank ${line##*: }" >>"$results"

@@ -44,6 +44,8 @@
 #include <ea/genetic.hpp>
 #include <ea/serialization.hpp>
 
+#include "fuzz_support.hpp"
+
 namespace {
 
 constexpr double nan_value = std::numeric_limits<double>::quiet_NaN();
@@ -69,23 +71,9 @@ struct CallbackFault : std::exception {
     const char* what() const noexcept override { return "callback fault"; }
 };
 
-bool tracing() {
-    static const bool on = [] {
-        const char* value = std::getenv("EA_FUZZ_TRACE");
-        return value != nullptr && *value != '\0' && *value != '0';
-    }();
-    return on;
-}
-
-[[noreturn]] void finding(const std::string& what) {
-    std::fprintf(stderr, "\n*** FINDING: %s\n", what.c_str());
-    std::fflush(stderr);
-    std::abort();
-}
-
-void check(bool holds, const std::string& what) {
-    if (!holds) finding(what);
-}
+using ea_fuzz::check;
+using ea_fuzz::finding;
+using ea_fuzz::tracing;
 
 // Swallows everything written to it. It keeps no state, so worker threads printing verbose
 // lines at the same time do not race on it.

@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
     ga.mutation_rate = 0.4;
     ga.generation_max = argc > 1 ? std::atoi(argv[1]) : 200;
     ga.best_stall_max = 50;      // the best may rest on a plateau for a while before it improves
-    ga.multi_threading = false;  // one evaluation costs less than starting a thread
-    ga.reseed(2024);             // repeatable, because candidates are made on one thread
+    ga.use_recommended_settings();  // threads only where they pay, the same run on any number of them
+    ga.reseed(2024);                // repeatable
 
     ga.init_genes = [](Genes& x, const Solver::Random01& rnd01) { EA::init_uniform_reals(x, rnd01, lower, upper); };
     ga.eval_solution = [](const Genes& x, double& value) {

@@ -10,18 +10,33 @@
 // "// [/guide:NAME]" ("#" instead of "//" in CMake files). Such marker lines are never part of
 // a listing, also not of a whole-file one. The block must equal the file or region line for line.
 //
-// Every C++ or CMake block of the guide (```cpp, ```c++, ```cmake) must be a listing, and every
-// FILE must be listed whole somewhere. Exit status 0 when all holds, 1 with every problem
-// reported otherwise, 2 on wrong usage.
+// Every C++ or CMake block of the guide (```cpp, ```c++, ```cmake) must be a listing, unless
+// --marked-only is given (for a text such as the README, whose short snippets are not programs),
+// and every FILE must be listed whole somewhere.
+//
+// What a seeded example prints is checked the same way: an output block is a fenced block on
+// the line right after a line
+//     <!-- output: minimal_nsga3 -->                    what the program prints without arguments
+//     <!-- output: rastrigin 200 -->                    ... with these arguments
+// whose program is given as --run NAME=PROGRAM. The program runs in the current directory and
+// the block must be the last lines of what it prints, line for line; a token "…" in the block
+// stands for one token that changes from run to run (a time), and a line that holds one is
+// compared token by token. Every program given must have an output block.
+//
+// Exit status 0 when all holds, 1 with every problem reported otherwise, 2 on wrong usage.
 #include <cstddef>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <sys/wait.h>
 
 namespace {
 
@@ -105,9 +120,61 @@ bool is_checked_language(const std::string& language) {
     return language == "cpp" || language == "c++" || language == "cmake";
 }
 
+std::vector<std::string> tokens(const std::string& line) {
+    std::vector<std::string> result;
+    std::istringstream in(line);
+    for (std::string token; in >> token;) result.push_back(token);
+    return result;
+}
+
+const std::string any_token = "\u2026";  // "…"
+
+// A line of an output block against a printed line: exactly, or token by token where the block
+// holds a "…".
+bool output_line_matches(const std::string& shown, const std::string& printed) {
+    if (shown.find(any_token) == std::string::npos) return shown == printed;
+    const std::vector<std::string> a = tokens(shown);
+    const std::vector<std::string> b = tokens(printed);
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k)
+        if (a[k] != any_token && a[k] != b[k]) return false;
+    return true;
+}
+
+// What a command prints on its standard output, and whether it ended with status 0.
+struct Printed {
+    Lines lines;
+    bool succeeded = false;
+};
+
+Printed run_command(const std::string& command) {
+    Printed printed;
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return printed;
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    const int status = ::pclose(pipe);
+    printed.succeeded = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) printed.lines.push_back(line);
+    return printed;
+}
+
+std::string quoted(const std::string& word) {
+    std::string result = "'";
+    for (char c : word) result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return result + "'";
+}
+
 class GuideCheck {
 public:
-    GuideCheck(std::string guide_path, std::string root) : guide_path(std::move(guide_path)), root(std::move(root)) {}
+    GuideCheck(std::string guide_path, std::string root, std::map<std::string, std::string> programs,
+               bool marked_only)
+        : guide_path(std::move(guide_path)),
+          root(std::move(root)),
+          programs(std::move(programs)),
+          every_block_listed(!marked_only) {}
 
     int run(const std::vector<std::string>& required_files) {
         const auto guide = read_lines(guide_path);
@@ -118,12 +185,17 @@ public:
         check_blocks(*guide);
         for (const std::string& file : required_files)
             if (listed_whole.count(file) == 0) problem(0, file + " is not listed whole in the guide");
-        if (problems == 0) std::cout << guide_path << ": " << listings << " listings match their sources\n";
+        for (const auto& [name, program] : programs)
+            if (shown_outputs.count(name) == 0) problem(0, "the output of " + name + " is not shown in the guide");
+        if (problems == 0)
+            std::cout << guide_path << ": " << listings << " listings match their sources, " << outputs
+                      << " outputs what their programs print\n";
         return problems == 0 ? 0 : 1;
     }
 
 private:
     static constexpr const char* listing_open = "<!-- listing:";
+    static constexpr const char* output_open = "<!-- output:";
 
     void problem(std::size_t line_number, const std::string& text) {
         std::cerr << guide_path;
@@ -138,8 +210,10 @@ private:
             const std::string line = trim(guide[i]);
             if (starts_with(line, listing_open)) {
                 i = check_listing(guide, i);
+            } else if (starts_with(line, output_open)) {
+                i = check_output(guide, i);
             } else if (starts_with(line, "```")) {
-                if (is_checked_language(fence_language(line)))
+                if (every_block_listed && is_checked_language(fence_language(line)))
                     problem(i + 1, "a " + line + " block without a \"<!-- listing: FILE -->\" line above it");
                 i = closing_fence(guide, i) + 1;
             } else {
@@ -155,35 +229,100 @@ private:
         return i;
     }
 
-    // Checks the listing whose marker is at `at`; returns the index of the line after it.
-    std::size_t check_listing(const Lines& guide, std::size_t at) {
+    // The block under a marker line: the text between the marker's opening and "-->", and the
+    // lines of the fenced block on the next line.
+    struct MarkedBlock {
+        std::string text;
+        Lines shown;
+        std::size_t first_line = 0;  // of `shown`, counted from 1
+    };
+
+    // The block whose marker is at `at` (of kind "listing" or "output"), or nothing, with the
+    // problem reported; `next` is set to the index of the line after it either way.
+    std::optional<MarkedBlock> marked_block(const Lines& guide, std::size_t at, const std::string& open,
+                                            const std::string& kind, std::size_t& next) {
         const std::string marker = trim(guide[at]);
         const std::string close = "-->";
-        if (marker.size() < close.size() || marker.compare(marker.size() - close.size(), close.size(), close) != 0) {
-            problem(at + 1, "a listing line must end in \"-->\"");
-            return at + 1;
+        next = at + 1;
+        if (marker.size() < open.size() + close.size() ||
+            marker.compare(marker.size() - close.size(), close.size(), close) != 0) {
+            problem(at + 1, (kind == "output" ? "an " : "a ") + kind + " line must end in \"-->\"");
+            return std::nullopt;
         }
-        const std::string target = trim(marker.substr(std::string(listing_open).size(),
-                                                      marker.size() - std::string(listing_open).size() - close.size()));
-        const auto hash = target.find('#');
-        const std::string file = target.substr(0, hash);
-        const std::string region = hash == std::string::npos ? "" : target.substr(hash + 1);
-
+        MarkedBlock block;
+        block.text = trim(marker.substr(open.size(), marker.size() - open.size() - close.size()));
         if (at + 1 >= guide.size() || !starts_with(trim(guide[at + 1]), "```")) {
-            problem(at + 1, "the listing of " + target + " is not followed by a code block on the next line");
-            return at + 1;
+            problem(at + 1, "the " + kind + " of " + block.text + " is not followed by a code block on the next line");
+            return std::nullopt;
         }
         const std::size_t end = closing_fence(guide, at + 1);
         if (end == guide.size()) {
-            problem(at + 2, "the code block of " + target + " is never closed");
-            return end;
+            problem(at + 2, "the code block of " + (kind == "output" ? "the output of " : std::string()) + block.text +
+                                " is never closed");
+            next = end;
+            return std::nullopt;
         }
-        const Lines shown(guide.begin() + static_cast<std::ptrdiff_t>(at + 2),
-                          guide.begin() + static_cast<std::ptrdiff_t>(end));
-        compare(at + 3, target, shown, expected_listing(root, file, region));
+        block.shown.assign(guide.begin() + static_cast<std::ptrdiff_t>(at + 2),
+                           guide.begin() + static_cast<std::ptrdiff_t>(end));
+        block.first_line = at + 3;
+        next = end + 1;
+        return block;
+    }
+
+    // Checks the listing whose marker is at `at`; returns the index of the line after it.
+    std::size_t check_listing(const Lines& guide, std::size_t at) {
+        std::size_t next = at + 1;
+        const auto block = marked_block(guide, at, listing_open, "listing", next);
+        if (!block) return next;
+        const std::string& target = block->text;
+        const auto hash = target.find('#');
+        const std::string file = target.substr(0, hash);
+        const std::string region = hash == std::string::npos ? "" : target.substr(hash + 1);
+        compare(block->first_line, target, block->shown, expected_listing(root, file, region));
         ++listings;
         if (region.empty()) listed_whole.insert(file);
-        return end + 1;
+        return next;
+    }
+
+    // Checks the output block whose marker is at `at`; returns the index of the line after it.
+    std::size_t check_output(const Lines& guide, std::size_t at) {
+        std::size_t next = at + 1;
+        const auto block = marked_block(guide, at, output_open, "output", next);
+        if (!block) return next;
+        const std::string& command_line = block->text;
+        const std::vector<std::string> words = tokens(command_line);
+        ++outputs;
+        const auto program = words.empty() ? programs.end() : programs.find(words[0]);
+        if (program == programs.end()) {
+            problem(at + 1, "no program is given for the output of \"" + command_line + "\" (--run NAME=PROGRAM)");
+            return next;
+        }
+        shown_outputs.insert(words[0]);
+        std::string command = quoted(program->second);
+        for (std::size_t k = 1; k < words.size(); ++k) command += " " + quoted(words[k]);
+        const Printed printed = run_command(command);
+        if (!printed.succeeded) {
+            problem(at + 1, command_line + " did not run to its end with status 0");
+            return next;
+        }
+        const Lines& shown = block->shown;
+        if (shown.size() > printed.lines.size()) {
+            problem(block->first_line, "the output of " + command_line + " shows " + std::to_string(shown.size()) +
+                                           " lines, but the program prints " + std::to_string(printed.lines.size()));
+            return next;
+        }
+        const std::size_t first = printed.lines.size() - shown.size();
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+            if (output_line_matches(shown[k], printed.lines[first + k])) continue;
+            std::ostringstream text;
+            text << "the output of " << command_line << " differs from what it prints at its line " << k + 1
+                 << ":\n"
+                 << "    guide:   " << shown[k] << "\n"
+                 << "    printed: " << printed.lines[first + k];
+            problem(block->first_line + k, text.str());
+            break;
+        }
+        return next;
     }
 
     void compare(std::size_t first_line, const std::string& target, const Lines& shown, const Expected& expected) {
@@ -207,18 +346,44 @@ private:
 
     std::string guide_path;
     std::string root;
+    std::map<std::string, std::string> programs;
+    bool every_block_listed;
     std::set<std::string> listed_whole;
+    std::set<std::string> shown_outputs;
     int listings = 0;
+    int outputs = 0;
     int problems = 0;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const char* usage = "usage: guide_listings GUIDE ROOT [FILE...] [--run NAME=PROGRAM...] [--marked-only]\n";
     if (argc < 3) {
-        std::cerr << "usage: guide_listings GUIDE ROOT [FILE...]\n";
+        std::cerr << usage;
         return 2;
     }
-    GuideCheck check(argv[1], argv[2]);
-    return check.run(std::vector<std::string>(argv + 3, argv + argc));
+    std::vector<std::string> files;
+    std::map<std::string, std::string> programs;
+    bool marked_only = false;
+    for (int k = 3; k < argc; ++k) {
+        const std::string argument = argv[k];
+        if (argument == "--marked-only") {
+            marked_only = true;
+            continue;
+        }
+        if (argument != "--run") {
+            files.push_back(argument);
+            continue;
+        }
+        const std::string given = k + 1 < argc ? argv[++k] : "";
+        const auto equals = given.find('=');
+        if (equals == std::string::npos || equals == 0) {
+            std::cerr << usage;
+            return 2;
+        }
+        programs[given.substr(0, equals)] = given.substr(equals + 1);
+    }
+    GuideCheck check(argv[1], argv[2], programs, marked_only);
+    return check.run(files);
 }

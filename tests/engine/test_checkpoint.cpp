@@ -19,6 +19,8 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +155,39 @@ std::string replace_line(const std::string& text, const std::string& label, cons
 }
 
 std::size_t line_count(const std::string& text) { return std::size_t(std::count(text.begin(), text.end(), '\n')); }
+
+// The n-th line (from 0) after the line of `label`, as [start, end) in the text.
+std::pair<std::size_t, std::size_t> line_after(const std::string& text, const std::string& label, int n) {
+    std::size_t start = text.find("\n" + label + " ") + 1;
+    for (int k = 0; k <= n; ++k) start = text.find('\n', start) + 1;
+    return {start, text.find('\n', start) + 1};
+}
+
+// A matrix with its last row taken out.
+std::string without_last_row(const std::string& text, const std::string& label, int rows, int cols) {
+    const auto row = line_after(text, label, rows - 1);
+    const std::string shorter = text.substr(0, row.first) + text.substr(row.second);
+    return replace_line(shorter, label, label + " " + std::to_string(rows - 1) + " " + std::to_string(cols));
+}
+
+// The random engine's line with the given words (the rest zero) and the index of the next word
+// to hand out (by default one that makes the next draw regenerate the state).
+std::string random_engine_line(const std::vector<std::string>& first_words,
+                               std::size_t index = std::mt19937_64::state_size) {
+    std::string line = "random_engine";
+    for (std::size_t i = 0; i < std::mt19937_64::state_size; ++i)
+        line += " " + (i < first_words.size() ? first_words[i] : std::string("0"));
+    return line + " " + std::to_string(index);
+}
+
+std::string chances_line(const std::vector<double>& chances) {
+    std::ostringstream line;
+    line << "selection_chance_cumulative ";
+    EA::serial::write(line, chances);
+    std::string text = line.str();
+    text.pop_back();
+    return text;
+}
 
 // Everything the solver would save, without the generation's timing, which no two runs share.
 std::string state_of(Solver& ga, const fs::path& path) {
@@ -458,6 +493,95 @@ const BadFileCase bad_files[] = {
          return with_fresh_checksum(t.substr(0, end) + " 0x1p+0" + t.substr(end));
      },
      as_set, 0, "read_member left '0x1p+0' unread in member 3"},
+    // States that load under the older checks but that no run reaches, and from which the next
+    // step would breed for ever, read out of bounds or refuse with a message about something else.
+    {"ChancesAllOnTheFirstMember", GA_MODE::SOGA,
+     [](const std::string& t) {
+         return with_fresh_checksum(replace_line(t, "selection_chance_cumulative", chances_line(std::vector<double>(20, 1.0))));
+     },
+     as_set, 0, "field 'selection_chance_cumulative': the chances do not rise strictly from above 0 to 1 (entry 1)"},
+    {"ChancesRisingButStarvingAllButOne", GA_MODE::SOGA,
+     [](const std::string& t) {
+         std::vector<double> chances(20, 1.0);
+         for (int i = 18; i >= 0; --i) chances[i] = std::nextafter(chances[i + 1], 0.0);
+         return with_fresh_checksum(replace_line(t, "selection_chance_cumulative", chances_line(chances)));
+     },
+     as_set, 0, "field 'selection_chance_cumulative': entry 0 is 0.99999999999999789, but the ranking gives 0.1316"},
+    {"RandomEngineOfZeros", GA_MODE::SOGA,
+     [](const std::string& t) { return with_fresh_checksum(replace_line(t, "random_engine", random_engine_line({}))); },
+     as_set, 0, "field 'random_engine': the generator's state is all zero, from which it draws 0 for ever"},
+    {"RandomEngineWithOnlyTheBitsThatTakeNoPart", GA_MODE::NSGA_III,
+     [](const std::string& t) {
+         return with_fresh_checksum(replace_line(t, "random_engine", random_engine_line({"2147483647"})));
+     },
+     as_set, 0, "field 'random_engine': the generator's state is all zero"},
+    // Its first word is handed out next (index 0), then nothing but 0: no later word depends on
+    // its low bits (found by fuzz_checkpoint).
+    {"RandomEngineThatStopsAfterItsPendingWord", GA_MODE::SOGA,
+     [](const std::string& t) {
+         return with_fresh_checksum(replace_line(t, "random_engine", random_engine_line({"70000"}, 0)));
+     },
+     as_set, 0, "field 'random_engine': the generator's state is all zero"},
+    {"StallCountAboveTheSteps", GA_MODE::SOGA,
+     [](const std::string& t) { return with_fresh_checksum(replace_line(t, "best_stall_count", "best_stall_count 9")); },
+     as_set, 7, "field 'best_stall_count': the count 9 is above the 3 generation steps made"},
+    {"SingleObjectiveWithoutBestMember", GA_MODE::SOGA,
+     [](const std::string& t) {
+         return with_fresh_checksum(replace_line(t, "best_chromosome_index", "best_chromosome_index -1"));
+     },
+     as_set, 0, "field 'best_chromosome_index': -1 names no member, but a single-objective generation names its best one"},
+    {"IdealPointTooShort", GA_MODE::NSGA_III,
+     [](const std::string& t) {
+         return with_fresh_checksum(replace_line(t, "ideal_objectives", "ideal_objectives 2 0x0p+0 0x0p+0"));
+     },
+     as_set, 9, "field 'ideal_objectives': the ideal point has 2 components for 3 reduced objectives"},
+    {"IdealPointTooLong", GA_MODE::NSGA_III,
+     [](const std::string& t) {
+         return with_fresh_checksum(replace_line(t, "ideal_objectives", "ideal_objectives 4 0x0p+0 0x0p+0 0x0p+0 0x0p+0"));
+     },
+     as_set, 9, "the ideal point has 4 components for 3 reduced objectives"},
+    {"ExtremePointsOfAnotherShape", GA_MODE::NSGA_III,
+     [](const std::string& t) { return with_fresh_checksum(without_last_row(t, "extreme_objectives", 3, 3)); }, as_set,
+     10, "field 'extreme_objectives': the extreme points are 2 by 3 for 3 reduced objectives"},
+    {"ScalarisedMinimaOfAnotherLength", GA_MODE::NSGA_III,
+     [](const std::string& t) {
+         return with_fresh_checksum(
+             replace_line(t, "scalarized_objectives_min", "scalarized_objectives_min 2 0x1p+0 0x1p+0"));
+     },
+     as_set, 0, "field 'scalarized_objectives_min': the memory holds 2 values for 3 reduced objectives"},
+    {"DivisionsAboveTheLimit", GA_MODE::NSGA_III,
+     [](const std::string& t) {
+         return with_fresh_checksum(replace_line(t, "reference_vector_divisions", "reference_vector_divisions 8191"));
+     },
+     as_set, 0, "field 'reference_vector_divisions': Too many reference directions: 3 objectives with 8191 divisions"},
+    {"DivisionsBeyondTheIntCount", GA_MODE::NSGA_III,
+     [](const std::string& t) {
+         return with_fresh_checksum(replace_line(t, "reference_vector_divisions", "reference_vector_divisions 70000"));
+     },
+     as_set, 0, "field 'reference_vector_divisions': fast_combination_count: C(70002, 2) does not fit"},
+    {"DivisionsAtTheEndOfTheIntRange", GA_MODE::NSGA_III,
+     [](const std::string& t) {
+         return with_fresh_checksum(
+             replace_line(t, "reference_vector_divisions", "reference_vector_divisions 2147483647"));
+     },
+     as_set, 0, "fast_combination_count: C(2147483649, 2147483647) does not fit a 32-bit signed integer"},
+    {"DivisionsBeyondTheIntRange", GA_MODE::NSGA_III,
+     [](const std::string& t) {
+         return with_fresh_checksum(
+             replace_line(t, "reference_vector_divisions", "reference_vector_divisions 3000000000"));
+     },
+     as_set, 0, "3000000000 divisions, above the largest supported value 2147483647"},
+    {"DirectionsNotTheLattice", GA_MODE::NSGA_III,
+     [](const std::string& t) {
+         const auto row = line_after(t, "reference_vectors", 1);
+         return with_fresh_checksum(t.substr(0, row.first) + "row 1 0x0p+0 0x1p-2 0x1p-1\n" + t.substr(row.second));
+     },
+     as_set, 0, "field 'reference_vectors': the 15 directions of 3 components are not the lattice of 4 divisions"},
+    {"DirectionsOfOtherDivisions", GA_MODE::NSGA_III,
+     [](const std::string& t) {
+         return with_fresh_checksum(replace_line(t, "reference_vectors_divisions", "reference_vectors_divisions 5"));
+     },
+     as_set, 0, "not the lattice of 5 divisions"},
     {"FieldAfterTheLast", GA_MODE::SOGA,
      [](const std::string& t) { return with_fresh_checksum(t.substr(0, t.rfind("checksum")) + "extra 1\n" + t.substr(t.rfind("checksum"))); }, as_set,
      0, "unexpected field 'extra' after the last field"},
@@ -515,6 +639,234 @@ TEST_P(BadCheckpoint, IsRefusedWithItsMessageAndLeavesTheSolverAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Cases, BadCheckpoint, ::testing::ValuesIn(bad_files),
                          [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
 
+// Edited files that are still states a run can be in load, and the resumed run ends also with
+// the default unlimited tries: a random engine whose only set bit is one that takes part (bit
+// 31 of the first word), and the many-objective index -1 that the engine writes itself.
+TEST(EditedCheckpoint, ThatARunCanReachLoadsAndRunsToItsEnd) {
+    struct Case {
+        const char* name;
+        GA_MODE mode;
+        std::string label;
+        std::string line;
+    };
+    for (const Case& c : {Case{"RandomEngineWithOneBitThatTakesPart", GA_MODE::SOGA, "random_engine",
+                               random_engine_line({"2147483648"})},
+                          Case{"ManyObjectiveWithoutBestMember", GA_MODE::NSGA_III, "best_chromosome_index",
+                               "best_chromosome_index -1"}}) {
+        SCOPED_TRACE(c.name);
+        TemporaryFolder folder(std::string("edited_") + c.name);
+        const fs::path file = folder.path / "run.ckpt";
+        ReportLog log;
+        Solver writer;
+        configure(writer, c.mode, log);
+        writer.reseed(5);
+        writer.solve_init();
+        for (int i = 0; i < 3; ++i) writer.solve_next_generation();
+        writer.save_checkpoint(file.string());
+        write_file(file, with_fresh_checksum(replace_line(read_file(file), c.label, c.line)));
+
+        Solver resumed;
+        configure(resumed, c.mode, log);
+        ASSERT_NO_THROW(resumed.load_checkpoint(file.string()));
+        EXPECT_EQ(resumed.tries_per_place_max, 0u);
+        EXPECT_EQ(resumed.solve_resume(), StopReason::MaxGenerations);
+        EXPECT_EQ(resumed.generation_step, 30);
+    }
+}
+
+// ---- files that are no checkpoint, or hold more than their counts allow ---------------------
+
+// Each load runs in a child process, so that its peak memory can be measured on its own and a
+// load that blocks (a FIFO read without a writer) ends in a failure instead of a hung test.
+struct LoadOutcome {
+    bool ended = false;       // the child finished by itself within its time
+    bool refused = false;     // with a std::runtime_error that holds the expected text
+    long memory_growth_kb = 0;
+    std::string what;
+};
+
+LoadOutcome load_in_a_child(const std::string& path, GA_MODE mode, const std::string& expected) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_ends[0]);
+        ::alarm(20);
+        rusage before{};
+        ::getrusage(RUSAGE_SELF, &before);
+        std::string what = "no error";
+        int refused = 0;
+        try {
+            ReportLog log;
+            Solver ga;
+            configure(ga, mode, log);
+            ga.load_checkpoint(path);
+        } catch (const std::runtime_error& e) {
+            what = e.what();
+            refused = what.find(expected) != std::string::npos ? 1 : 0;
+        } catch (const std::exception& e) {
+            what = std::string("not a std::runtime_error: ") + e.what();
+        }
+        rusage after{};
+        ::getrusage(RUSAGE_SELF, &after);
+        const std::string report =
+            std::to_string(refused) + " " + std::to_string(after.ru_maxrss - before.ru_maxrss) + " " + what;
+        if (::write(pipe_ends[1], report.data(), report.size()) < 0) ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(pipe_ends[1]);
+    std::string report;
+    char buffer[4096];
+    for (::ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) report.append(buffer, std::size_t(n));
+    ::close(pipe_ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    LoadOutcome outcome;
+    outcome.ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    std::istringstream in(report);
+    int refused = 0;
+    in >> refused >> outcome.memory_growth_kb;
+    std::getline(in >> std::ws, outcome.what);
+    outcome.refused = refused == 1;
+    return outcome;
+}
+
+struct NoCheckpointCase {
+    const char* name;
+    std::function<std::string(const fs::path& folder, const std::string& good)> make;  // the path to load
+    std::string message;  // '@' stands for the path
+};
+
+std::ostream& operator<<(std::ostream& out, const NoCheckpointCase& c) { return out << c.name; }
+
+// A sparse file of `size` bytes that begins with `start`: large, but it takes no disk.
+std::string sparse_file(const fs::path& path, const std::string& start, std::uintmax_t size) {
+    write_file(path, start);
+    fs::resize_file(path, size);
+    return path.string();
+}
+
+constexpr std::uintmax_t one_gib = std::uintmax_t(1) << 30;
+
+const NoCheckpointCase no_checkpoints[] = {
+    {"DevZero", [](const fs::path&, const std::string&) { return std::string("/dev/zero"); },
+     "load_checkpoint: '/dev/zero' is a character device, not a regular file"},
+    {"Fifo",
+     [](const fs::path& folder, const std::string&) {
+         const std::string path = (folder / "fifo").string();
+         ::mkfifo(path.c_str(), 0600);
+         return path;
+     },
+     "load_checkpoint: '@' is a FIFO, not a regular file"},
+    {"Directory", [](const fs::path& folder, const std::string&) { return folder.string(); },
+     "load_checkpoint: '@' is a directory, not a regular file"},
+    {"HugeJunk",
+     [](const fs::path& folder, const std::string&) { return sparse_file(folder / "junk", "", one_gib); },
+     "line 1: not an ea checkpoint: it starts with '????"},
+    {"HugeJunkAfterTheFirstLine",
+     [](const fs::path& folder, const std::string&) {
+         return sparse_file(folder / "junk", "ea-checkpoint 1\n", one_gib);
+     },
+     "line 2: expected the field 'mode', found '????"},
+    // A good checkpoint up to its ranking, whose line then runs on beyond what 20 entries take.
+    {"ALineLongerThanItsCount",
+     [](const fs::path& folder, const std::string& good) {
+         return sparse_file(folder / "long", good.substr(0, good.find("\nsorted_indices 20 ") + 19), one_gib);
+     },
+     "the line of the field 'sorted_indices' is longer than the 1423 bytes that its values may take"},
+    {"MoreLinesThanTheFileHas",
+     [](const fs::path& folder, const std::string& good) {
+         const std::string path = (folder / "short").string();
+         write_file(path, with_fresh_checksum(replace_line(good, "generations_so_abs", "generations_so_abs 999999999")));
+         return path;
+     },
+     "field 'generations_so_abs' announces more lines than the file has"},
+    {"TextAfterTheChecksum",
+     [](const fs::path& folder, const std::string& good) {
+         return sparse_file(folder / "tail", good + "more", good.size() + one_gib);
+     },
+     "the file goes on after its checksum line: it was damaged or edited"},
+};
+
+class NoCheckpoint : public ::testing::TestWithParam<NoCheckpointCase> {};
+
+TEST_P(NoCheckpoint, IsRefusedQuicklyWithoutReadingItWhole) {
+    const NoCheckpointCase& c = GetParam();
+    TemporaryFolder folder(std::string("no_checkpoint_") + c.name);
+    ReportLog log;
+    Solver writer;
+    configure(writer, GA_MODE::SOGA, log);
+    writer.reseed(5);
+    writer.solve_init();
+    writer.save_checkpoint((folder.path / "good.ckpt").string());
+    const std::string path = c.make(folder.path, read_file(folder.path / "good.ckpt"));
+    std::string message = c.message;
+    if (const auto at = message.find('@'); at != std::string::npos) message.replace(at, 1, path);
+
+    const LoadOutcome outcome = load_in_a_child(path, GA_MODE::SOGA, message);
+    ASSERT_TRUE(outcome.ended) << "the load did not end within 20 s";
+    EXPECT_TRUE(outcome.refused) << outcome.what;
+    // Reading a file whole would take its size and more; a bounded line takes little.
+    EXPECT_LT(outcome.memory_growth_kb, 100 * 1024) << outcome.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoCheckpoint, ::testing::ValuesIn(no_checkpoints),
+                         [](const ::testing::TestParamInfo<NoCheckpointCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// ---- a symbolic link at the path --------------------------------------------------------------
+
+// A link says where its owner keeps the checkpoints: saving writes the file it leads to (with
+// the temporary file beside that one, so that the rename stays atomic) and keeps the link.
+TEST(CheckpointThroughALink, ReplacesTheFileTheLinkLeadsTo) {
+    TemporaryFolder folder("link");
+    fs::create_directories(folder.path / "elsewhere");
+    const fs::path target = folder.path / "elsewhere" / "run.ckpt";
+    const fs::path link = folder.path / "run.ckpt";
+    fs::create_symlink(fs::path("elsewhere") / "run.ckpt", link);
+    write_file(target, "an older checkpoint");
+    ReportLog log;
+    Solver ga;
+    configure(ga, GA_MODE::SOGA, log);
+    ga.reseed(5);
+    ga.solve_init();
+    ga.save_checkpoint(link.string());
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    EXPECT_EQ(read_file(target).rfind("ea-checkpoint 1\n", 0), 0u);
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"elsewhere", "run.ckpt"}));
+    EXPECT_EQ(fs::directory_iterator(folder.path / "elsewhere")->path().filename(), "run.ckpt");
+    Solver loaded;
+    configure(loaded, GA_MODE::SOGA, log);
+    loaded.load_checkpoint(link.string());
+    expect_same_generation(loaded.last_generation, ga.last_generation);
+}
+
+TEST(CheckpointThroughALink, ThatLeadsNowhereIsAClearError) {
+    TemporaryFolder folder("bad_link");
+    const fs::path dangling = folder.path / "dangling.ckpt";
+    const fs::path loop = folder.path / "loop.ckpt";
+    fs::create_symlink(folder.path / "missing" / "run.ckpt", dangling);
+    fs::create_symlink(loop, loop);
+    ReportLog log;
+    Solver ga;
+    configure(ga, GA_MODE::SOGA, log);
+    ga.solve_init();
+    for (const auto& [link, reason] : {std::pair<fs::path, std::string>{dangling, "No such file or directory"},
+                                       {loop, "Too many levels of symbolic links"}}) {
+        try {
+            ga.save_checkpoint(link.string());
+            ADD_FAILURE() << "no error for " << link;
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(std::string(e.what()), "save_checkpoint: cannot write the checkpoint '" + link.string() +
+                                                 "': it is a symbolic link that leads to no file (" + reason +
+                                                 "); make the link lead to a file, or remove it");
+        }
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
+    }
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"dangling.ckpt", "loop.ckpt"}));
+}
+
 // ---- calls in the wrong order or without the serialisers ----------------------------------
 
 TEST(CheckpointUse, MissingPiecesAreClearErrors) {
@@ -546,6 +898,14 @@ TEST(CheckpointUse, MissingPiecesAreClearErrors) {
         ga.write_member = [](std::ostream& out, const Genes&, const Cost&) { out << "two\nlines"; };
         expect_error([&] { ga.save_checkpoint(path); },
                      "save_checkpoint: write_member wrote a line break for member 0");
+        EXPECT_FALSE(fs::exists(path));
+        // A member line beyond the loader's bound would save but never load.
+        ga.write_member = [](std::ostream& out, const Genes&, const Cost&) {
+            out << std::string(EA::checkpoint_member_line_max_bytes, 'x');
+        };
+        expect_error([&] { ga.save_checkpoint(path); },
+                     "bytes on its line, more than the 67108864 that a checkpoint line may hold "
+                     "(checkpoint_member_line_max_bytes)");
         EXPECT_FALSE(fs::exists(path));
         ga.write_member = [](std::ostream& out, const Genes& g, const Cost&) { EA::serial::write(out, g); };
         expect_error([&] { ga.save_checkpoint((folder.path / "no_such_folder" / "run.ckpt").string()); },

@@ -447,8 +447,11 @@ TEST(ManyObjectiveRun, StartUpErrors) {
     try {
         mismatched.solve_init();
         FAIL();
-    } catch (const std::runtime_error& e) {
+    } catch (const EA::ObjectiveLengthMismatch& e) {
         EXPECT_STREQ(e.what(), "vector size mismatch A73592753!");
+        EXPECT_EQ(e.member, 2u);  // the third evaluation
+        EXPECT_EQ(e.length, 3u);
+        EXPECT_EQ(e.other_length, 2u);
     }
 }
 

@@ -52,8 +52,11 @@ TEST(Dominance, SizeMismatchIsAnError) {
     try {
         EA::dominates({1, 2}, {1, 2, 3});
         ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
+    } catch (const EA::ObjectiveLengthMismatch& e) {
         EXPECT_STREQ(e.what(), "vector size mismatch A73592753!");
+        EXPECT_EQ(e.member, 1u);
+        EXPECT_EQ(e.length, 3u);
+        EXPECT_EQ(e.other_length, 2u);
     }
 }
 
@@ -86,13 +89,23 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{1}, {2, 4}, {3}, {0}}, {3, 0, 1, 2, 1}}),
     [](const ::testing::TestParamInfo<FrontsCase>& info) { return std::string(info.param.name); });
 
-TEST(NonDominatedFronts, SizeMismatchAnywhereIsAnError) {
-    for (const Objectives& objectives : {Objectives{{1, 2}, {0, 0, 0}}, Objectives{{1, 2}, {3, 4}, {5, 6}, {5}}}) {
+// The text stays the fixed one; the exception names the first member whose length differs
+// from member 0's, and both lengths.
+TEST(NonDominatedFronts, SizeMismatchAnywhereIsAnErrorThatNamesTheMemberAndTheLengths) {
+    struct Case {
+        Objectives objectives;
+        std::size_t member, length, other_length;
+    };
+    for (const Case& c : {Case{{{1, 2}, {0, 0, 0}}, 1, 3, 2}, Case{{{1, 2}, {3, 4}, {5, 6}, {5}, {7}}, 3, 1, 2},
+                          Case{{{}, {}, {1}}, 2, 1, 0}}) {
         try {
-            fronts_of(objectives);
-            ADD_FAILURE() << "no error for " << objectives.size() << " members";
-        } catch (const std::runtime_error& e) {
+            fronts_of(c.objectives);
+            ADD_FAILURE() << "no error for " << c.objectives.size() << " members";
+        } catch (const EA::ObjectiveLengthMismatch& e) {
             EXPECT_STREQ(e.what(), "vector size mismatch A73592753!");
+            EXPECT_EQ(e.member, c.member);
+            EXPECT_EQ(e.length, c.length);
+            EXPECT_EQ(e.other_length, c.other_length);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,10 @@ namespace {
 using Rows = std::vector<std::vector<double>>;
 
 TEST(ReferenceDirections, NumberOfDirections) {
+    // Divisions near the int range overflowed the sum N_objectives + N_divisions - 1.
+    EXPECT_THROW(EA::get_number_reference_vectors(3, std::numeric_limits<int>::max()), std::overflow_error);
+    EXPECT_THROW(EA::generate_referenceVectors(2, std::numeric_limits<int>::max()), std::overflow_error);
+    EXPECT_EQ(EA::get_number_reference_vectors(1, std::numeric_limits<int>::max()), 1);
     EXPECT_EQ(EA::get_number_reference_vectors(3, 12), 91);
     EXPECT_EQ(EA::get_number_reference_vectors(2, 2), 3);
     EXPECT_EQ(EA::get_number_reference_vectors(3, 2), 6);

@@ -746,6 +746,25 @@ TEST_P(ReusableWorkers, StayParkedBetweenStepsUntilJoinedOrTheSolverIsDestroyed)
     EXPECT_TRUE(threads_settle_at(threads_before)) << "the destroyed solver left workers behind";
 }
 
+// A worker cannot join the pool it belongs to: a callback that tries gets an error that says
+// where to call join_workers, which reaches the caller of solve(), instead of ending the process.
+TEST_P(ReusableWorkers, JoinWorkersFromACallbackOnAWorkerIsAClearError) {
+    ga.eval_solution = [this](const TinyGenes& genes, TinyCost& cost) {
+        if (ga.generation_step == 1) ga.join_workers();
+        cost.value = genes[0];
+        return true;
+    };
+    try {
+        ga.solve();
+        ADD_FAILURE() << "no error raised";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("join_workers: called on one of the solver's reusable workers", 0), 0u)
+            << e.what();
+    }
+    EXPECT_EQ(ga.generation_step, 0);
+    EXPECT_TRUE(threads_settle_at(threads_before));
+}
+
 // A thread count changed between two steps applies from the next stage on.
 TEST_P(ReusableWorkers, FollowAThreadCountChangedBetweenSteps) {
     std::atomic<int> running{0};

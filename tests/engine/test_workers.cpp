@@ -212,6 +212,40 @@ TEST_F(WorkerPoolTest, JoinLetsARunningJobEndFirst) {
     EXPECT_TRUE(threads_settle_at(threads_before));
 }
 
+// A callback must be able to tell whether it runs on the pool that it would join: only the
+// pool's own threads say yes, not the dispatching thread, nor the threads of another pool.
+TEST_F(WorkerPoolTest, KnowsItsOwnWorkersFromEveryOtherThread) {
+    EA::WorkerPool pool;
+    EA::WorkerPool other;
+    EXPECT_FALSE(pool.is_worker_thread());
+    pool.resize(2);
+    other.resize(1);
+    std::atomic<int> own{0};
+    std::atomic<int> foreign{0};
+    pool.start(2, [&](int) { own += pool.is_worker_thread() && !other.is_worker_thread() ? 1 : 0; });
+    pool.finish();
+    other.start(1, [&](int) { foreign += pool.is_worker_thread() ? 1 : 0; });
+    other.finish();
+    EXPECT_EQ(own.load(), 2);
+    EXPECT_EQ(foreign.load(), 0);
+    EXPECT_FALSE(pool.is_worker_thread());
+}
+
+// The counts of a job's parts share one word with its epoch; a pool larger than they can count
+// would let a job look finished while parts still run, so it is refused before any thread starts.
+TEST_F(WorkerPoolTest, ASizeBeyondWhatTheJobStateCountsIsRefusedBeforeAnyThreadStarts) {
+    EA::WorkerPool pool;
+    try {
+        pool.resize(EA::WorkerPool::max_size + 1);
+        ADD_FAILURE() << "no error raised";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "WorkerPool: 1048576 workers requested, more than the 1048575 that one pool can count; "
+                               "use fewer threads");
+    }
+    EXPECT_EQ(pool.size(), 0);
+    EXPECT_TRUE(threads_settle_at(threads_before));
+}
+
 TEST_F(WorkerPoolTest, JoinWorkersOnExitJoinsWhenTheScopeIsLeftByAnException) {
     EA::WorkerPool pool;
     try {

@@ -223,6 +223,22 @@ void protocol() {
     const int rank = world_rank();
     Solver ga;
     configure(ga);
+    // MPI counts a message's characters in an int; a text beyond it must be refused, not sent
+    // with a wrapped length. (Texts of 2 GiB are not made here: the check is on the length.)
+    if (rank == 0) {
+        std::string message;
+        try {
+            EA::mpi::detail::require_sendable(std::size_t{1} << 32, "the candidate's text");
+        } catch (const std::runtime_error& e) {
+            message = e.what();
+        }
+        check(message.rfind("EA::mpi: the candidate's text takes 4294967296 bytes, more than the 2147483647 that one "
+                            "MPI message can carry",
+                            0) == 0,
+              "a text beyond the int range is refused, got \"" + message + "\"");
+        check(std::string(EA::mpi::detail::sendable_error(std::string(100000, 'x'))).size() == 65539,
+              "an error's text is cut to a length that travels");
+    }
     for (const BadAnswer& bad : bad_answers()) {
         if (rank == 1) {
             answer_badly(bad);

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "checkpoint.hpp"
@@ -125,6 +126,9 @@ public:
     // checkpoint_every-th generation (needs write_member and read_member).
     int checkpoint_every = 0;
     std::string checkpoint_path;
+    // Written into every checkpoint and compared when one is loaded: a name for the problem and
+    // its version, so that a file of another program or problem is refused (empty: no name).
+    std::string checkpoint_tag;
     // Stops beyond the classic ones, each off by default and tested after the classic ones from
     // generation 1 on (see stop_test.hpp): the best feasible total_cost at or below stop_at_cost
     // (SOGA, IGA; NaN: off), the run's wall-clock seconds, the candidates offered to the
@@ -230,8 +234,8 @@ public:
         const auto objective_count_mismatch = [this](const CheckpointState<GeneType, MiddleCostType>& s) {
             return checkpoint_objective_count_mismatch(s);
         };
-        restore_checkpoint_state(
-            EA::read_checkpoint(path, {problem_mode, population, objective_count_mismatch}, read_member));
+        restore_checkpoint_state(EA::read_checkpoint(
+            path, {problem_mode, population, checkpoint_tag, objective_count_mismatch, write_member}, read_member));
     }
 
     // Continues a loaded run to its stop criteria, as solve does after its first generation.
@@ -265,8 +269,14 @@ public:
 
     // Ends the reusable workers; solve() and the destructor do it themselves, a loop of your
     // own over solve_next_generation calls it when the run is over. The next threaded stage
-    // starts them again.
-    void join_workers() { stages.pool().join(); }
+    // starts them again. A callback on one of the workers cannot join the pool that runs it.
+    void join_workers() {
+        if (stages.pool().is_worker_thread())
+            throw std::runtime_error("join_workers: called on one of the solver's reusable workers (from a callback "
+                                     "during a threaded stage), which cannot join itself; call it on the thread that "
+                                     "runs the solver, after solve_next_generation has returned");
+        stages.pool().join();
+    }
 
     std::string stop_reason_to_string(StopReason stop) { return stop_reason_text(stop); }
 
@@ -525,51 +535,26 @@ private:
         }
     }
 
+    // The run's parts, in the order of CheckpointState::run_parts.
+    auto run_parts() {
+        return std::tie(generation_step, stall, rng, many_objective.state(), reference_vector_divisions,
+                        generations_so_abs, last_generation);
+    }
+
     CheckpointState<GeneType, MiddleCostType> checkpoint_state() {
         CheckpointState<GeneType, MiddleCostType> s;
         s.problem_mode = problem_mode;
         s.population = population;
-        s.N_robj = many_objective.N_robj;
-        s.generation_step = generation_step;
-        s.average_stall_count = stall.average_stall_count;
-        s.best_stall_count = stall.best_stall_count;
-        {
-            std::lock_guard<std::mutex> lock(mtx_rand);
-            s.rng = rng;
-        }
-        s.ideal_objectives = many_objective.ideal_objectives;
-        s.extreme_objectives = many_objective.extreme_objectives;
-        s.scalarized_objectives_min = many_objective.scalarized_objectives_min;
-        s.reference_vector_divisions = reference_vector_divisions;
-        s.chosen_divisions = many_objective.chosen_divisions;
-        s.divisions_chosen_for = many_objective.divisions_chosen_for;
-        s.reference_vectors = many_objective.reference_vectors;
-        s.reference_vectors_divisions = many_objective.reference_vectors_divisions;
-        s.generations_so_abs = generations_so_abs;
-        s.last_generation = last_generation;
+        s.tag = checkpoint_tag;
+        const std::lock_guard<std::mutex> lock(mtx_rand);  // the engine is copied with the rest
+        s.run_parts() = run_parts();
         return s;
     }
 
     // Moves only, so that a checked state is taken whole.
     void restore_checkpoint_state(CheckpointState<GeneType, MiddleCostType>&& s) {
-        many_objective.N_robj = s.N_robj;
-        generation_step = s.generation_step;
-        stall.average_stall_count = s.average_stall_count;
-        stall.best_stall_count = s.best_stall_count;
-        {
-            std::lock_guard<std::mutex> lock(mtx_rand);
-            rng = s.rng;
-        }
-        many_objective.ideal_objectives = std::move(s.ideal_objectives);
-        many_objective.extreme_objectives = std::move(s.extreme_objectives);
-        many_objective.scalarized_objectives_min = std::move(s.scalarized_objectives_min);
-        reference_vector_divisions = s.reference_vector_divisions;
-        many_objective.chosen_divisions = s.chosen_divisions;
-        many_objective.divisions_chosen_for = s.divisions_chosen_for;
-        many_objective.reference_vectors = std::move(s.reference_vectors);
-        many_objective.reference_vectors_divisions = s.reference_vectors_divisions;
-        generations_so_abs = std::move(s.generations_so_abs);
-        last_generation = std::move(s.last_generation);
+        const std::lock_guard<std::mutex> lock(mtx_rand);
+        std::apply([&](auto&... parts) { run_parts() = std::forward_as_tuple(std::move(parts)...); }, s.run_parts());
     }
 
     // The stored members' objective count against what this solver's callbacks give for the
@@ -579,9 +564,9 @@ private:
         X.objectives = calculate_MO_objectives(X);
         const std::size_t reduced = survival().reduced_objectives(X).size();
         const std::size_t stored = s.last_generation.chromosomes[0].objectives.size();
-        if (X.objectives.size() == stored && reduced == s.N_robj) return {};
+        if (X.objectives.size() == stored && reduced == s.many_objective.N_robj) return {};
         return "the checkpoint is of a run with " + std::to_string(stored) + " objectives and " +
-               std::to_string(s.N_robj) + " reduced objectives, but this solver's callbacks give " +
+               std::to_string(s.many_objective.N_robj) + " reduced objectives, but this solver's callbacks give " +
                std::to_string(X.objectives.size()) + " and " + std::to_string(reduced) + " for its first member";
     }
 };

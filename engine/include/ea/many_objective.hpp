@@ -26,8 +26,8 @@
 
 namespace EA {
 
-class ManyObjectiveMemory {
-public:
+// The memory as plain data, as a checkpoint keeps it.
+struct ManyObjectiveState {
     unsigned int N_robj = 0;
     std::vector<double> ideal_objectives;
     Matrix extreme_objectives;
@@ -39,6 +39,12 @@ public:
     unsigned int chosen_divisions = 0;
     unsigned int divisions_chosen_for = 0;
     unsigned int reference_vectors_divisions = 0;
+};
+
+class ManyObjectiveMemory : public ManyObjectiveState {
+public:
+    ManyObjectiveState& state() noexcept { return *this; }
+    const ManyObjectiveState& state() const noexcept { return *this; }
 
     void set_reduced_objective_count(std::size_t count) {
         N_robj = static_cast<unsigned int>(count);

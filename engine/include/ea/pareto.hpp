@@ -10,10 +10,27 @@
 
 namespace EA {
 
+// Objective vectors of different lengths, which cannot be compared. what() is the fixed text
+// "vector size mismatch A73592753!"; the fields say which member and which lengths: the first
+// member whose vector differs from member 0's (non_dominated_fronts), or 1 for the second
+// argument of dominates(a, b), whose vector is compared with the first's.
+class ObjectiveLengthMismatch : public std::runtime_error {
+public:
+    ObjectiveLengthMismatch(std::size_t member_index, std::size_t member_length, std::size_t compared_length)
+        : std::runtime_error("vector size mismatch A73592753!"),
+          member(member_index),
+          length(member_length),
+          other_length(compared_length) {}
+
+    std::size_t member;        // the member whose vector differs
+    std::size_t length;        // the length of its vector
+    std::size_t other_length;  // the length it was compared with (member 0's, or the first argument's)
+};
+
 // Minimisation: no objective of `a` is greater and at least one is smaller. NaN
 // components compare false both ways, so they neither block nor establish dominance.
 inline bool dominates(const std::vector<double>& a, const std::vector<double>& b) {
-    if (a.size() != b.size()) throw std::runtime_error("vector size mismatch A73592753!");
+    if (a.size() != b.size()) throw ObjectiveLengthMismatch(1, b.size(), a.size());
     for (std::size_t k = 0; k < a.size(); ++k)
         if (a[k] > b[k]) return false;
     for (std::size_t k = 0; k < a.size(); ++k)
@@ -24,7 +41,8 @@ inline bool dominates(const std::vector<double>& a, const std::vector<double>& b
 namespace detail {
 
 // Every member's objectives in one flat table, for the pairwise scans. Members of different
-// lengths cannot be compared; with two or more members that is the error dominates raises.
+// lengths cannot be compared: the first whose length differs from member 0's is named, before
+// any pair is.
 template <class ObjectivesOf>
 std::vector<double> flat_objectives(unsigned int N, ObjectivesOf& objectives_of, std::size_t& M) {
     M = N > 0 ? objectives_of(0).size() : 0;
@@ -32,7 +50,7 @@ std::vector<double> flat_objectives(unsigned int N, ObjectivesOf& objectives_of,
     flat.reserve(std::size_t(N) * M);
     for (unsigned int i = 0; i < N; ++i) {
         const std::vector<double>& obj = objectives_of(i);
-        if (obj.size() != M) throw std::runtime_error("vector size mismatch A73592753!");
+        if (obj.size() != M) throw ObjectiveLengthMismatch(i, obj.size(), M);
         flat.insert(flat.end(), obj.begin(), obj.end());
     }
     return flat;

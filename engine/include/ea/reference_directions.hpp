@@ -2,7 +2,10 @@
 #define EA_REFERENCE_DIRECTIONS_HPP
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,8 +14,14 @@
 
 namespace EA {
 
+// C(N_objectives + N_divisions - 1, N_divisions). The sum is taken in 64 bits: in int it would
+// overflow for divisions near the int range, before the count could be refused.
 inline int get_number_reference_vectors(int N_objectives, int N_divisions) {
-    return fast_combination_count(N_objectives + N_divisions - 1, N_divisions);
+    const std::int64_t n = std::int64_t(N_objectives) + N_divisions - 1;
+    if (n > std::numeric_limits<int>::max())
+        throw std::overflow_error("fast_combination_count: C(" + std::to_string(n) + ", " + std::to_string(N_divisions) +
+                                  ") does not fit a 32-bit signed integer; use fewer objectives or divisions");
+    return fast_combination_count(static_cast<int>(n), N_divisions);
 }
 
 // The most memory that a set of reference directions may take: 1 GiB. Many-objective runs use
@@ -117,6 +126,34 @@ inline Matrix lattice_matrix(int dept, int N_division) {
 }
 
 }  // namespace detail
+
+// Whether `directions` are exactly the lattice of N_division divisions in as many objectives
+// as they have columns (0 divisions: the one row 0 / 0), in order, bit for bit; walked
+// without building a second matrix.
+inline bool is_reference_lattice(const Matrix& directions, int N_division) {
+    const int dept = static_cast<int>(directions.get_n_cols());
+    if (dept <= 0 || N_division < 0) return false;
+    std::int64_t count = 0;
+    try {
+        count = get_number_reference_vectors(dept, N_division);
+    } catch (const std::overflow_error&) {
+        return false;
+    }
+    if (count != static_cast<std::int64_t>(directions.get_n_rows())) return false;
+    std::vector<int> parts(static_cast<std::size_t>(dept), 0);
+    parts.back() = N_division;
+    const double divisor = static_cast<double>(N_division);
+    unsigned int row = 0;
+    do {
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const double expected = static_cast<double>(parts[k]) / divisor;
+            const double stored = directions(row, static_cast<unsigned int>(k));
+            if (!(stored == expected || (std::isnan(stored) && std::isnan(expected)))) return false;
+        }
+        ++row;
+    } while (N_division > 0 && detail::next_composition(parts));
+    return true;
+}
 
 // Every vector of `dept` non-negative integers summing to N_division, in ascending
 // lexicographic order; the niching tie-breaks depend on this order.

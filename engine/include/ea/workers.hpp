@@ -30,6 +30,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -46,15 +48,25 @@ public:
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
+    // The most workers one pool can count (see the state word below).
+    static constexpr int max_size = (1 << 20) - 1;
+
     // Workers alive now.
     int size() const noexcept { return static_cast<int>(threads.size()); }
+
+    // True on the threads of this pool, false on every other thread (the dispatching one
+    // included): a callback that runs on a worker must not join or resize the pool that runs it.
+    bool is_worker_thread() const noexcept { return pool_of_this_thread == this; }
 
     // Makes sure that exactly `count` workers (at least 1) are alive, starting them or
     // replacing a pool of another size. Call it between jobs only. A thread that cannot be
     // started leaves the pool empty (the others are joined) and its std::system_error
-    // reaches the caller.
+    // reaches the caller; a count above max_size is refused before any thread is started.
     void resize(int count) {
         if (count < 1) count = 1;
+        if (count > max_size)
+            throw std::runtime_error("WorkerPool: " + std::to_string(count) + " workers requested, more than the " +
+                                     std::to_string(max_size) + " that one pool can count; use fewer threads");
         if (size() == count) return;
         join();
         seats.reserve(static_cast<std::size_t>(count));
@@ -167,22 +179,30 @@ private:
 
     // The state of the current job in one word, so that beginning a part, closing the job
     // and asking whether it has finished need no lock: the job's epoch, the parts that
-    // began, the parts that are running, and the closed bit.
+    // began, the parts that are running, and the closed bit. Each count has room for
+    // max_size parts; the epoch keeps its low 23 bits, so a worker that read its job and then
+    // stalled could take a later job for its own only if 2^23 (8 million) jobs went by in
+    // between.
     static constexpr std::uint64_t kClosed = 1;
-    static constexpr std::uint64_t kRunningOne = std::uint64_t{1} << 1;   // 15 bits
-    static constexpr std::uint64_t kStartedOne = std::uint64_t{1} << 16;  // 16 bits
-    static constexpr int kEpochShift = 32;
-    static constexpr std::uint64_t kCountMask = 0x7fff;
-    static constexpr std::uint64_t kEpochMask = 0xffffffff;  // the low 32 bits are enough
+    static constexpr int kCountBits = 20;
+    static constexpr int kRunningShift = 1;
+    static constexpr int kStartedShift = kRunningShift + kCountBits;
+    static constexpr int kEpochShift = kStartedShift + kCountBits;
+    static constexpr std::uint64_t kRunningOne = std::uint64_t{1} << kRunningShift;
+    static constexpr std::uint64_t kStartedOne = std::uint64_t{1} << kStartedShift;
+    static constexpr std::uint64_t kCountMask = (std::uint64_t{1} << kCountBits) - 1;
+    static constexpr std::uint64_t kEpochMask = (std::uint64_t{1} << (64 - kEpochShift)) - 1;
+    static_assert(kCountMask == static_cast<std::uint64_t>(max_size), "every part of a job must be countable");
 
-    static int running_of(std::uint64_t s) { return static_cast<int>((s >> 1) & kCountMask); }
-    static int started_of(std::uint64_t s) { return static_cast<int>((s >> 16) & 0xffff); }
+    static int running_of(std::uint64_t s) { return static_cast<int>((s >> kRunningShift) & kCountMask); }
+    static int started_of(std::uint64_t s) { return static_cast<int>((s >> kStartedShift) & kCountMask); }
 
     bool job_finished(std::uint64_t s) const noexcept {
         return running_of(s) == 0 && ((s & kClosed) != 0 || started_of(s) == taking_part);
     }
 
     void work(int worker, Seat& seat) {
+        pool_of_this_thread = this;
         std::uint64_t seen = 0;
         for (;;) {
             {
@@ -235,6 +255,8 @@ private:
     std::uint64_t parts_done = 0;
     std::uint64_t parts_seen = 0;
     std::exception_ptr first_failure;
+
+    static inline thread_local const WorkerPool* pool_of_this_thread = nullptr;
 };
 
 // Joins a pool's workers when the scope ends, however it ends.

@@ -28,6 +28,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -104,8 +105,28 @@ inline int size_of(MPI_Comm comm) {
 // whether it must still release them.
 inline bool workers_released = false;
 
+// MPI counts a message's characters in an int. A longer text cannot travel as one message, and
+// its length cast to int would wrap: a member of 4 GiB and 10 bytes would arrive as 10 bytes.
+constexpr std::size_t max_message_bytes = static_cast<std::size_t>(std::numeric_limits<int>::max());
+
+inline void require_sendable(std::size_t bytes, const std::string& what) {
+    if (bytes <= max_message_bytes) return;
+    throw std::runtime_error("EA::mpi: " + what + " takes " + std::to_string(bytes) + " bytes, more than the " +
+                             std::to_string(max_message_bytes) +
+                             " that one MPI message can carry; make write_member write less (the genes and middle "
+                             "costs of one member travel as one message)");
+}
+
 inline void send(MPI_Comm comm, int rank, Tag tag, const std::string& bytes) {
+    require_sendable(bytes.size(), std::string("a message of kind ") + kind_name(tag));
     MPI_Send(bytes.data(), static_cast<int>(bytes.size()), MPI_CHAR, rank, tag, comm);
+}
+
+// An error's text is cut to a length that always travels.
+inline std::string sendable_error(std::string what) {
+    constexpr std::size_t most = 1 << 16;
+    if (what.size() > most) what = what.substr(0, most) + "...";
+    return what;
 }
 
 inline void send_stop_to_all(MPI_Comm comm) {
@@ -162,7 +183,8 @@ inline Message receive_announced(MPI_Comm comm, const MPI_Status& status) {
     MPI_Get_count(&probed, MPI_CHAR, &count);
     if (count == MPI_UNDEFINED || count < 0)
         throw std::runtime_error("EA::mpi: rank " + std::to_string(message.source) +
-                                 " sent a message whose size is not a whole number of characters");
+                                 " sent a message whose size is not a whole number of characters or does not fit an "
+                                 "int (2 GiB or more)");
     message.bytes.resize(static_cast<std::size_t>(count));
     MPI_Recv(message.bytes.data(), count, MPI_CHAR, message.source, message.tag, comm, MPI_STATUS_IGNORE);
     return message;
@@ -274,11 +296,12 @@ void serve(const Solver& ga, Evaluation&& evaluate, MPI_Comm comm = MPI_COMM_WOR
             MiddleCostType costs{};
             detail::read_whole(ga.read_member, message.bytes, genes, costs, "reading the candidate");
             const bool accepted = evaluate(std::as_const(genes), costs);
-            detail::send(comm, 0, detail::result_tag,
-                         (accepted ? "1" : "0") + detail::write_text(ga.write_member, genes, costs));
+            const std::string result = (accepted ? "1" : "0") + detail::write_text(ga.write_member, genes, costs);
+            detail::require_sendable(result.size(), "the answer (the evaluated member's text)");
+            detail::send(comm, 0, detail::result_tag, result);
             wait.note_activity();
         } catch (...) {
-            detail::send(comm, 0, detail::error_tag, detail::what_of(std::current_exception()));
+            detail::send(comm, 0, detail::error_tag, detail::sendable_error(detail::what_of(std::current_exception())));
             wait.note_activity();
         }
     }
@@ -364,6 +387,7 @@ public:
     bool evaluate(const GeneType& genes, MiddleCostType& costs) {
         auto job = std::make_shared<Job>();
         job->task = detail::write_text(write_member, genes, MiddleCostType{});
+        detail::require_sendable(job->task.size(), "the candidate's text");
         std::future<void> answered = job->done.get_future();
         {
             std::lock_guard<std::mutex> lock(mutex);
