@@ -257,10 +257,17 @@ TEST(ConstrainedFronts, WithoutInfeasibleMembersAreTheParetoFronts) {
 
 TEST(ConstrainedFronts, ObjectiveVectorsOfOneLengthEvenWhenInfeasible) {
     const std::vector<std::vector<double>> objectives = {{1, 4}, {2, 2}, {3}};
-    EXPECT_THROW(EA::constrained_fronts(
-                     3, [&](unsigned int i) -> const std::vector<double>& { return objectives[i]; },
-                     [](unsigned int i) { return i == 2 ? 1.0 : 0.0; }),
-                 std::runtime_error);
+    try {
+        EA::constrained_fronts(
+            3, [&](unsigned int i) -> const std::vector<double>& { return objectives[i]; },
+            [](unsigned int i) { return i == 2 ? 1.0 : 0.0; });
+        FAIL() << "no error for a member of another length";
+    } catch (const EA::ObjectiveLengthMismatch& e) {
+        EXPECT_STREQ(e.what(), "vector size mismatch A73592753!");
+        EXPECT_EQ(e.member, 2u);
+        EXPECT_EQ(e.length, 1u);
+        EXPECT_EQ(e.other_length, 2u);
+    }
 }
 
 // ---- whole runs -----------------------------------------------------------------------------

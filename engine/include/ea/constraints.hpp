@@ -141,12 +141,13 @@ inline bool constrained_dominates(const std::vector<double>& a, double violation
 namespace detail {
 
 // Constrained dominance compares the objectives of feasible members only, but a run whose
-// members' objective vectors differ in length is broken whichever members they are.
+// members' objective vectors differ in length is broken whichever members they are: the first
+// member whose length differs from member 0's is named, as non_dominated_fronts names it.
 template <class ObjectivesOf>
 void require_one_objective_length(unsigned int N, ObjectivesOf& objectives_of) {
     for (unsigned int i = 1; i < N; ++i)
         if (objectives_of(i).size() != objectives_of(0).size())
-            throw std::runtime_error("vector size mismatch A73592753!");
+            throw ObjectiveLengthMismatch(i, objectives_of(i).size(), objectives_of(0).size());
 }
 
 }  // namespace detail
