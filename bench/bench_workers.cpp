@@ -212,6 +212,19 @@ double rastrigin(const Genes& x) {
     return sum;
 }
 
+// The proportions of the cheap runs (those of the puzzle, scaled), and no stop but the
+// benchmark's own loop.
+template <class Solver>
+void use_cheap_run_proportions(Solver& ga) {
+    ga.population = kPopulation;
+    ga.elite_count = 20;
+    ga.crossover_fraction = 0.8;
+    ga.mutation_rate = 0.4;
+    ga.generation_max = 1 << 30;
+    ga.best_stall_max = 1 << 30;
+    ga.average_stall_max = 1 << 30;
+}
+
 struct ThreadSettings {
     bool multi_threading;
     bool dynamic;
@@ -229,13 +242,7 @@ void configure_rastrigin(RastriginSolver& ga, const ThreadSettings& t) {
     ga.reusable_workers = t.both_settings;
     ga.repeatable_threading = t.both_settings;
     ga.idle_delay_us = 1;
-    ga.population = kPopulation;
-    ga.elite_count = 20;
-    ga.crossover_fraction = 0.8;
-    ga.mutation_rate = 0.4;
-    ga.generation_max = 1 << 30;
-    ga.best_stall_max = 1 << 30;
-    ga.average_stall_max = 1 << 30;
+    use_cheap_run_proportions(ga);
     ga.init_genes = [](Genes& x, const Random01& rnd01) {
         x.resize(kDims);
         for (double& xi : x) xi = kLower + (kUpper - kLower) * rnd01();
@@ -401,13 +408,7 @@ void run_tour(bool recommended, int threads) {
     TourSolver ga;
     ga.problem_mode = EA::GA_MODE::SOGA;
     ga.multi_threading = false;
-    ga.population = kPopulation;
-    ga.elite_count = 20;
-    ga.crossover_fraction = 0.8;
-    ga.mutation_rate = 0.4;
-    ga.generation_max = 1 << 30;
-    ga.best_stall_max = 1 << 30;
-    ga.average_stall_max = 1 << 30;
+    use_cheap_run_proportions(ga);
     ga.init_genes = [](Tour& tour, const Random01& rnd01) {
         tour.resize(kCities);
         EA::init_random_permutation(tour, rnd01);

@@ -152,8 +152,9 @@ TEST(CheckSettings, ExtremePointToleranceIsZeroOrASmallPositiveValue) {
         ga.extreme_point_tolerance = tolerance;
         EXPECT_NO_THROW(ga.check_settings()) << tolerance;
     }
-    for (const double tolerance : {-1e-3, std::numeric_limits<double>::quiet_NaN(),
-                                   std::numeric_limits<double>::infinity()}) {
+    const std::pair<double, const char*> refused[] = {
+        {-1e-3, "-0.001"}, {std::numeric_limits<double>::quiet_NaN(), "nan"}, {std::numeric_limits<double>::infinity(), "inf"}};
+    for (const auto& [tolerance, text] : refused) {
         TinySolver ga;
         ga.problem_mode = Mode::NSGA_III;
         set_slots(ga, kNsgaValid);
@@ -162,9 +163,9 @@ TEST(CheckSettings, ExtremePointToleranceIsZeroOrASmallPositiveValue) {
             ga.check_settings();
             ADD_FAILURE() << "no error for " << tolerance;
         } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(),
-                         "extreme_point_tolerance is negative or not finite; use 0 (off) or a small positive value "
-                         "in the units of the objectives");
+            EXPECT_EQ(std::string(e.what()), std::string("extreme_point_tolerance is negative or not finite (") + text +
+                                                 "); use 0 (off) or a small positive value in the units of the "
+                                                 "objectives");
         }
     }
 }

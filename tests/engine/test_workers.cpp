@@ -150,19 +150,19 @@ TEST_F(WorkerPoolTest, FinishRethrowsTheFirstExceptionAfterEveryPartHasRun) {
     EA::WorkerPool pool;
     pool.resize(3);
     std::atomic<int> parts_run{0};
-    std::atomic<bool> first_thrown{false};
+    std::atomic<bool> release{false};
     pool.start(3, [&](int worker) {
         ++parts_run;
-        if (worker == 0) {
-            first_thrown = true;
-            throw std::runtime_error("first");
-        }
-        if (worker == 1) {
-            wait_until([&] { return first_thrown.load(); });
-            wait_until([&] { return false; }, 5ms);  // lets worker 0's exception be kept first
-            throw std::logic_error("second");
-        }
+        if (worker == 0) throw std::runtime_error("first");
+        // The others hold on until worker 0's part has returned, so that its exception is
+        // certainly kept first, however the threads are scheduled.
+        wait_until([&] { return release.load(); });
+        if (worker == 1) throw std::logic_error("second");
     });
+    // Returns once a part has ended, and only worker 0's can end before the release: its
+    // exception has been kept by then.
+    pool.wait_for_a_worker(std::chrono::seconds(5));
+    release = true;
     try {
         pool.finish();
         ADD_FAILURE() << "no exception arrived";

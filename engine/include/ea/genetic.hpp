@@ -34,6 +34,7 @@
 #include "random.hpp"
 #include "records.hpp"
 #include "reference_directions.hpp"
+#include "run_checkpoints.hpp"
 #include "run_usage.hpp"
 #include "settings_check.hpp"
 #include "single_objective.hpp"
@@ -194,7 +195,7 @@ public:
         usage.start();
         stall.reset();
         generation_step = -1;
-        if (verbose) EA::print_start_banner(*this);
+        if (verbose) print_start_banner(*this);
         const StepScope step(step_stop);
         Chronometer timer;
         timer.tic();
@@ -209,34 +210,19 @@ public:
             if (!loop().next_generation(timer)) return StopReason::UserRequest;
         }
         const StopReason stop = stop_critera();
-        save_checkpoint_if_due(stop);
+        checkpoints().save_if_due(stop);
         return stop;
     }
 
     // Writes the run's state after its last whole generation; see load_checkpoint. Refused
     // during a step (from a callback): the step's members are then half made or moved away.
-    void save_checkpoint(const std::string& path) {
-        if (step_stop.in_step())
-            throw std::runtime_error("save_checkpoint: called during a generation step (from a callback?), when "
-                                     "the solver holds no whole generation; save between two steps, or set "
-                                     "checkpoint_every to save after every checkpoint_every-th generation");
-        EA::write_checkpoint(path, checkpoint_state(), write_member);
-    }
+    void save_checkpoint(const std::string& path) { checkpoints().save(path); }
 
     // Replaces the run's state by a saved one, for solve_resume or solve_next_generation to
     // continue. Set the mode, population and callbacks first: a file that is damaged or was
-    // written for another mode, population or objective count is refused, and leaves the solver
-    // as it was.
-    void load_checkpoint(const std::string& path) {
-        if (problem_mode == GA_MODE::NSGA_III && !calculate_MO_objectives)
-            throw std::runtime_error("load_checkpoint: calculate_MO_objectives is null; set the callbacks before "
-                                     "loading a checkpoint, its number of objectives is checked against them");
-        const auto objective_count_mismatch = [this](const CheckpointState<GeneType, MiddleCostType>& s) {
-            return checkpoint_objective_count_mismatch(s);
-        };
-        restore_checkpoint_state(EA::read_checkpoint(
-            path, {problem_mode, population, checkpoint_tag, objective_count_mismatch, write_member}, read_member));
-    }
+    // written for another mode, population, objective count or checkpoint_tag is refused, and
+    // leaves the solver as it was.
+    void load_checkpoint(const std::string& path) { checkpoints().load(path); }
 
     // Continues a loaded run to its stop criteria, as solve does after its first generation.
     StopReason solve_resume() {
@@ -405,17 +391,17 @@ protected:
 
     template <RangeAction action_function>
     void sequential_action(thisGenerationType& generation, unsigned int N_add, unsigned int& total_attempts) {
-        run_stage<action_function>(StageForm::Sequential, generation, N_add, total_attempts);
+        production().template run_stage<action_function>(StageForm::Sequential, generation, N_add, total_attempts);
     }
 
     template <RangeAction action_function>
     void static_thread_action(thisGenerationType& generation, unsigned int N_add, unsigned int& total_attempts) {
-        run_stage<action_function>(StageForm::StaticChunks, generation, N_add, total_attempts);
+        production().template run_stage<action_function>(StageForm::StaticChunks, generation, N_add, total_attempts);
     }
 
     template <RangeAction action_function>
     void dynamic_thread_action(thisGenerationType& generation, unsigned int N_add, unsigned int& total_attempts) {
-        run_stage<action_function>(StageForm::OneTaskPerPlace, generation, N_add, total_attempts);
+        production().template run_stage<action_function>(StageForm::OneTaskPerPlace, generation, N_add, total_attempts);
     }
 
     void idle() { EA::idle_wait(custom_refresh, idle_delay_us); }
@@ -472,10 +458,12 @@ private:
     template <class> friend class Production;
     template <class> friend class Survival;
     template <class> friend class GenerationLoop;
+    template <class> friend class RunCheckpoints;
 
     Production<Genetic> production() { return Production<Genetic>(*this); }
     Survival<Genetic> survival() { return Survival<Genetic>(*this); }
     GenerationLoop<Genetic> loop() { return GenerationLoop<Genetic>(*this); }
+    RunCheckpoints<Genetic> checkpoints() { return RunCheckpoints<Genetic>(*this); }
 
     StopLimits stop_limits() const {
         return {generation_max, average_stall_max,  best_stall_max,   tol_stall_average,
@@ -484,91 +472,7 @@ private:
 
     StopUsage stop_usage() const { return {usage.seconds(), usage.evaluations}; }
 
-    StageSettings stage_settings() {
-        return {multi_threading,      dynamic_threading, N_threads,        is_interactive(), reusable_workers,
-                repeatable_threading, idle_delay_us,     adaptive_threads, verbose};
-    }
 
-    // Runs a range action over the places of a stage in the form the settings choose.
-    template <RangeAction action_function>
-    void distribute(thisGenerationType& generation, unsigned int N_add, unsigned int& total_attempts) {
-        // The settings check saw the thread count when the run started; a count changed since
-        // then is checked here, before the stage it would run.
-        if (N_threads < 1)
-            throw std::runtime_error("N_threads is " + std::to_string(N_threads) +
-                                     " (changed since the run started); it must be at least 1");
-        stages.begin_stage(repeatable_threading, [this] { return calling_thread_draw(); });
-        run_stage<action_function>(stages.settle_form(stage_settings(), N_add), generation, N_add, total_attempts);
-    }
-
-    template <RangeAction action_function>
-    void run_stage(StageForm form, thisGenerationType& generation, unsigned int N_add, unsigned int& total_attempts) {
-        auto action = [this, &generation](int first, int last, unsigned int* attempts, std::atomic<bool>& busy) {
-            (this->*action_function)(&generation, first, last, attempts, busy);
-        };
-        auto wait = [this] { idle(); };
-        auto refresh = [this] {
-            if (custom_refresh) custom_refresh();
-        };
-        auto stop = [this] { return stop_seen(); };
-        const StageCalls calls{action, wait, refresh, stop};
-        if (form == StageForm::Sequential) return stages.run_sequentially_here(N_add, total_attempts, calls);
-        // Value-initialised candidates for the workers to overwrite.
-        const std::size_t offset = generation.chromosomes.size();
-        generation.chromosomes.resize(offset + N_add);
-        stages.run_threaded(form, stage_settings(), static_cast<int>(offset), N_add, total_attempts, calls);
-    }
-
-    // The draws of one place of the running stage, for the engine and for the callbacks.
-    auto place_random(std::size_t place) {
-        return stages.place_random(place, [this] { return random01(); });
-    }
-
-    // Called after a step that finished its generation (a stopped step returns before).
-    void save_checkpoint_if_due(StopReason stop) {
-        if (checkpoint_every <= 0 || generation_step <= 0 || generation_step % checkpoint_every != 0) return;
-        try {
-            check_checkpoint_settings(*this);
-            save_checkpoint(checkpoint_path);
-        } catch (const std::exception& e) {
-            throw CheckpointNotWritten(generation_step, stop, e.what());
-        }
-    }
-
-    // The run's parts, in the order of CheckpointState::run_parts.
-    auto run_parts() {
-        return std::tie(generation_step, stall, rng, many_objective.state(), reference_vector_divisions,
-                        generations_so_abs, last_generation);
-    }
-
-    CheckpointState<GeneType, MiddleCostType> checkpoint_state() {
-        CheckpointState<GeneType, MiddleCostType> s;
-        s.problem_mode = problem_mode;
-        s.population = population;
-        s.tag = checkpoint_tag;
-        const std::lock_guard<std::mutex> lock(mtx_rand);  // the engine is copied with the rest
-        s.run_parts() = run_parts();
-        return s;
-    }
-
-    // Moves only, so that a checked state is taken whole.
-    void restore_checkpoint_state(CheckpointState<GeneType, MiddleCostType>&& s) {
-        const std::lock_guard<std::mutex> lock(mtx_rand);
-        std::apply([&](auto&... parts) { run_parts() = std::forward_as_tuple(std::move(parts)...); }, s.run_parts());
-    }
-
-    // The stored members' objective count against what this solver's callbacks give for the
-    // first of them (calculate_MO_objectives and distribution_objective_reductions run once).
-    std::string checkpoint_objective_count_mismatch(const CheckpointState<GeneType, MiddleCostType>& s) {
-        thisChromosomeType X = s.last_generation.chromosomes[0];
-        X.objectives = calculate_MO_objectives(X);
-        const std::size_t reduced = survival().reduced_objectives(X).size();
-        const std::size_t stored = s.last_generation.chromosomes[0].objectives.size();
-        if (X.objectives.size() == stored && reduced == s.many_objective.N_robj) return {};
-        return "the checkpoint is of a run with " + std::to_string(stored) + " objectives and " +
-               std::to_string(s.many_objective.N_robj) + " reduced objectives, but this solver's callbacks give " +
-               std::to_string(X.objectives.size()) + " and " + std::to_string(reduced) + " for its first member";
-    }
 };
 
 }  // namespace EA

@@ -3,9 +3,9 @@
 
 // Making the candidates of a generation: generation 0 from the user's solutions and init_genes,
 // the children of every later generation from two parents (drawn by the rank roulette, or by a
-// k-way tournament) by crossover and mutation. Both fill their places with one retry loop: a
-// candidate the evaluator rejects is thrown away and a new one is made for the same place,
-// within tries_per_place_max tries, until a stop is asked for.
+// k-way tournament) by crossover and mutation. Both fill their places with one retry loop: a candidate the evaluator rejects is
+// thrown away and a new one is made for the same place, within tries_per_place_max tries,
+// until a stop is asked for.
 //
 // The range actions run on the calling thread or on workers; they read the solver's settings,
 // callbacks and previous generation, and write only their own places and attempt counters
@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "run_usage.hpp"
+#include "stage_runner.hpp"
 #include "tournament.hpp"
 #include "verbose_log.hpp"
 
@@ -59,7 +60,7 @@ public:
         }
         const auto N_add = static_cast<unsigned int>(ga.population - generation0.chromosomes.size());
         unsigned int total_attempts = 0;
-        ga.template distribute<&Solver::init_population_range>(generation0, N_add, total_attempts);
+        distribute<&Solver::init_population_range>(generation0, N_add, total_attempts);
         if (ga.verbose)
             verbose_lines("Initial population of ", ga.population, " was created with ", total_attempts,
                           " attemps.\n");
@@ -80,7 +81,7 @@ public:
         require_parent_pool(N_add);
         const StageEvaluations counted(ga.usage);
         unsigned int total_attempts = 0;
-        ga.template distribute<&Solver::crossover_and_mutation_range>(new_generation, N_add, total_attempts);
+        distribute<&Solver::crossover_and_mutation_range>(new_generation, N_add, total_attempts);
         if (ga.verbose)
             verbose_lines("Mutations and crossovers of ", N_add, " solutions are calculated with ", total_attempts,
                           " attemps.\n");
@@ -135,6 +136,26 @@ public:
         }
     }
 
+    // Runs a range action over the places of a stage in the given form: on the calling thread
+    // (appending), or over places made for the workers to fill.
+    template <typename Solver::RangeAction action_function>
+    void run_stage(StageForm form, Generation& generation, unsigned int N_add, unsigned int& total_attempts) {
+        auto action = [this, &generation](int first, int last, unsigned int* attempts, std::atomic<bool>& busy) {
+            (ga.*action_function)(&generation, first, last, attempts, busy);
+        };
+        auto wait = [this] { ga.idle(); };
+        auto refresh = [this] {
+            if (ga.custom_refresh) ga.custom_refresh();
+        };
+        auto stop = [this] { return ga.stop_seen(); };
+        const StageCalls calls{action, wait, refresh, stop};
+        if (form == StageForm::Sequential) return ga.stages.run_sequentially_here(N_add, total_attempts, calls);
+        // Value-initialised candidates for the workers to overwrite.
+        const std::size_t offset = generation.chromosomes.size();
+        generation.chromosomes.resize(offset + N_add);
+        ga.stages.run_threaded(form, stage_settings(), static_cast<int>(offset), N_add, total_attempts, calls);
+    }
+
     // round(crossover_fraction * population), halves away from zero; a fraction outside (0, 1]
     // (NaN included) breeds nothing.
     static unsigned int children_per_generation(double crossover_fraction, unsigned int population) {
@@ -168,12 +189,29 @@ private:
         unsigned int same_parent_draws = 0;
     };
 
+    // A stage in the form the settings choose. The settings check saw the thread count when the
+    // run started; a count changed since then is checked here, before the stage it would run.
+    template <typename Solver::RangeAction action_function>
+    void distribute(Generation& generation, unsigned int N_add, unsigned int& total_attempts) {
+        if (ga.N_threads < 1)
+            throw std::runtime_error("N_threads is " + std::to_string(ga.N_threads) +
+                                     " (changed since the run started); it must be at least 1");
+        ga.stages.begin_stage(ga.repeatable_threading, [this] { return ga.calling_thread_draw(); });
+        run_stage<action_function>(ga.stages.settle_form(stage_settings(), N_add), generation, N_add, total_attempts);
+    }
+
+    StageSettings stage_settings() const {
+        return {ga.multi_threading,      ga.dynamic_threading, ga.N_threads,        ga.is_interactive(),
+                ga.reusable_workers,     ga.repeatable_threading, ga.idle_delay_us, ga.adaptive_threads,
+                ga.verbose};
+    }
+
     // Tries until a candidate for the place is accepted, within tries_per_place_max, and until
     // a stop is asked for. one_try(draw, rnd01, tries) makes and offers one candidate.
     template <class OneTry>
     void make_place(Generation& generation, int index, const char* stage, bool breeding, OneTry&& one_try) {
         const auto place_index = index >= 0 ? static_cast<std::size_t>(index) : generation.chromosomes.size();
-        auto draw = ga.place_random(place_index);
+        auto draw = ga.stages.place_random(place_index, [this] { return ga.random01(); });
         const Random01 rnd01 = [&draw] { return draw(); };
         Tries tries;
         bool accepted = false;

@@ -117,10 +117,10 @@ void check_tournament_settings(const Solver& s, bool single_objective) {
 // The settings beyond the classic behaviour, after every classic rule.
 template <class Solver>
 void check_option_settings(const Solver& s, bool single_objective) {
-    if (!single_objective)
-        require(std::isfinite(s.extreme_point_tolerance) && s.extreme_point_tolerance >= 0.0,
-                "extreme_point_tolerance is negative or not finite; use 0 (off) or a small positive value "
-                "in the units of the objectives");
+    if (!single_objective && !(std::isfinite(s.extreme_point_tolerance) && s.extreme_point_tolerance >= 0.0))
+        throw std::runtime_error("extreme_point_tolerance is negative or not finite (" +
+                                 detail::shortest_text(s.extreme_point_tolerance) +
+                                 "); use 0 (off) or a small positive value in the units of the objectives");
     if (!single_objective) check_normalization_settings(s.normalization_method, s.relative_extreme_point_tolerance);
     check_stop_settings(s, single_objective);
     check_tournament_settings(s, single_objective);

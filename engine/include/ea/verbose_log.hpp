@@ -49,15 +49,6 @@ void verbose_lines(const Parts&... parts) {
     verbose_detail::write_whole(text.str());
 }
 
-// The banner with the settings that verbose runs begin with.
-template <class Solver>
-void print_start_banner(const Solver& s) {
-    verbose_lines(banner(), "\n", "*             GA started             *\n", banner(), "\n",  //
-                  "population: ", s.population, "\n", "elite_count: ", s.elite_count, "\n",        //
-                  "crossover_fraction: ", s.crossover_fraction, "\n", "mutation_rate: ", s.mutation_rate, "\n",
-                  banner(), "\n");
-}
-
 // "Transfered elites: 4, 1, 9": the 1-based positions of the elites in the generation they
 // were chosen from, the first elite_count entries of `chosen`.
 inline void print_elites(const std::vector<int>& chosen, int elite_count) {
@@ -67,6 +58,15 @@ inline void print_elites(const std::vector<int>& chosen, int elite_count) {
         text << (i == 0 ? "" : ", ") << chosen[static_cast<std::size_t>(i)] + 1;
     text << "\n";
     verbose_detail::write_whole(text.str());
+}
+
+// The banner of a run's start, with the settings that shape its generations.
+template <class Solver>
+void print_start_banner(const Solver& s) {
+    verbose_lines(banner(), "\n", "*             GA started             *\n", banner(), "\n",  //
+                  "population: ", s.population, "\n", "elite_count: ", s.elite_count, "\n",          //
+                  "crossover_fraction: ", s.crossover_fraction, "\n", "mutation_rate: ", s.mutation_rate, "\n",
+                  banner(), "\n");
 }
 
 }  // namespace EA
