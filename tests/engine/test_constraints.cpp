@@ -134,13 +134,14 @@ void reference_quicksort(std::vector<int>& a, const Members& m, int left, int ri
     }
 }
 
-// Members of few distinct costs and violations, a share of them feasible, some NaN costs.
-Members random_members(std::mt19937_64& rng, std::size_t n, double feasible_share) {
+// Members of few distinct costs and violations, a share of them feasible; with nan_share some
+// NaN costs (which leave the keys as pairs: no packing fits above a NaN).
+Members random_members(std::mt19937_64& rng, std::size_t n, double feasible_share, double nan_share) {
     std::uniform_int_distribution<int> level(0, 5);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     Members m;
     for (std::size_t i = 0; i < n; ++i) {
-        m.cost.push_back(unit(rng) < 0.05 ? NaN : level(rng));
+        m.cost.push_back(unit(rng) < nan_share ? NaN : level(rng) - 2.0);
         m.violation.push_back(unit(rng) < feasible_share ? 0.0 : 0.5 * (1 + level(rng)));
     }
     return m;
@@ -151,14 +152,22 @@ TEST(SortByFeasibility, QuicksortKeepsThePlainPartitionsOrderAmongTies) {
     // Large sizes pass through the tree-backed scans; the shares give mixed, all feasible and
     // all infeasible members (the last two through the quicksort of plain costs).
     for (const std::size_t n : {3u, 17u, 300u, 2000u})
-        for (const double share : {0.0, 0.3, 1.0}) {
-            const Members m = random_members(rng, n, share);
-            std::vector<int> expected = identity(n);
-            reference_quicksort(expected, m, 0, static_cast<int>(n) - 1);
-            std::vector<int> sorted = identity(n);
-            EA::sort_by_feasibility(sorted, m.cost_of(), m.violation_of(), true);
-            EXPECT_EQ(sorted, expected) << n << " members, feasible share " << share;
-        }
+        for (const double share : {0.0, 0.3, 1.0})
+            for (const double nan_share : {0.0, 0.05}) {
+                const Members m = random_members(rng, n, share, nan_share);
+                std::vector<int> expected = identity(n);
+                reference_quicksort(expected, m, 0, static_cast<int>(n) - 1);
+                std::vector<int> sorted = identity(n);
+                EA::sort_by_feasibility(sorted, m.cost_of(), m.violation_of(), true);
+                EXPECT_EQ(sorted, expected) << n << " members, feasible share " << share << ", NaN share " << nan_share;
+            }
+    // Costs and violations of every magnitude: the packed keys do not fit, the pairs are used.
+    Members wide{{-1e300, 1e300, 0.5, -0.0, 1e-300, 2.0}, {0.0, 0.0, 1e300, 0.0, 1e-300, 0.0}};
+    std::vector<int> expected = identity(6);
+    reference_quicksort(expected, wide, 0, 5);
+    std::vector<int> sorted = identity(6);
+    EA::sort_by_feasibility(sorted, wide.cost_of(), wide.violation_of(), true);
+    EXPECT_EQ(sorted, expected);
 }
 
 TEST(SortByFeasibility, BothSortsRankFeasibleByCostThenInfeasibleByViolation) {

@@ -57,12 +57,12 @@ namespace detail {
 // The order of doubles as unsigned integers: the sign bit flipped for numbers from +0 up, every
 // bit flipped below; -0 counts as +0 and every NaN as the largest value.
 inline std::uint64_t ordered_bits(double x) {
-    if (std::isnan(x)) return std::numeric_limits<std::uint64_t>::max();
     const double zero_unsigned = x + 0.0;  // -0 + 0 is +0; every other value stays
     std::uint64_t bits;
     std::memcpy(&bits, &zero_unsigned, sizeof bits);
     const std::uint64_t negative = std::uint64_t{0} - (bits >> 63);  // all ones below 0
-    return bits ^ (negative | (std::uint64_t{1} << 63));
+    const std::uint64_t ordered = bits ^ (negative | (std::uint64_t{1} << 63));
+    return std::isnan(x) ? std::numeric_limits<std::uint64_t>::max() : ordered;
 }
 
 }  // namespace detail
@@ -73,7 +73,9 @@ inline FeasibilityKey feasibility_key(double total_cost, double constraint_viola
     const double violation = constraint_violation + 0.0;
     std::uint64_t violation_bits;
     std::memcpy(&violation_bits, &violation, sizeof violation_bits);
-    return {violation_bits, violation_bits == 0 ? detail::ordered_bits(total_cost) : 0};
+    // Without a branch: in a ranking of both kinds, feasible and infeasible members alternate.
+    const std::uint64_t feasible_mask = std::uint64_t{0} - static_cast<std::uint64_t>(violation_bits == 0);
+    return {violation_bits, detail::ordered_bits(total_cost) & feasible_mask};
 }
 
 // The order of the feasibility rules on keys, for quicksort_indices_by and sort_indices_unstable.
@@ -91,6 +93,45 @@ struct FeasibilityOrder {
     }
 };
 
+// The same order packed into one unsigned integer per member, where it fits: the feasible
+// members' costs as ordered_bits, then, above the largest of them, each infeasible member's
+// violation bits less the smallest infeasible member's. Integer offsets are exact, so the
+// packed keys compare, and tie, as the pairs do; they fit unless the costs reach far up (a NaN
+// or infinite cost, or huge costs beside violations of many magnitudes), and then the pairs
+// are used. An ordering of single integers halves what the quicksort moves and compares.
+struct PackedFeasibilityOrder {
+    using Key = std::uint64_t;
+    static bool not_above(Key a, Key x) { return a <= x; }
+    static bool before(Key a, Key b) { return a < b; }
+    static bool same(Key a, Key b) { return a == b; }
+    static Key past_every_key() { return std::numeric_limits<std::uint64_t>::max(); }
+};
+
+namespace detail {
+
+// The offset of the infeasible members' packed keys (the largest feasible key + 1) and the
+// smallest infeasible violation's bits; false if the largest packed key would not fit.
+template <class CostOf, class ViolationOf>
+bool packing_of(const std::vector<int>& indices, CostOf& cost_of, ViolationOf& violation_of, std::uint64_t& offset,
+                std::uint64_t& smallest_violation) {
+    std::uint64_t largest_cost = 0, largest_violation = 0;
+    smallest_violation = std::numeric_limits<std::uint64_t>::max();
+    for (int m : indices) {
+        const FeasibilityKey key = feasibility_key(cost_of(m), violation_of(m));
+        if (key.violation == 0) {
+            largest_cost = std::max(largest_cost, key.cost);
+        } else {
+            smallest_violation = std::min(smallest_violation, key.violation);
+            largest_violation = std::max(largest_violation, key.violation);
+        }
+    }
+    const std::uint64_t room = std::numeric_limits<std::uint64_t>::max() - largest_cost;
+    offset = largest_cost + 1;
+    return room > largest_violation - smallest_violation;
+}
+
+}  // namespace detail
+
 // Whether member a comes before member b by the feasibility rules (cost, violation of each),
 // and whether it comes no later: the rules on the numbers themselves, as the keys order them.
 inline bool feasibility_before(double cost_a, double violation_a, double cost_b, double violation_b) {
@@ -107,7 +148,8 @@ inline bool feasibility_not_above(double cost_a, double violation_a, double cost
 // or the standard sort. A ranking of members that are all feasible, or all infeasible, is a
 // ranking by one number (the cost, or the violation), so it takes the quicksort of plain costs:
 // that gives the same order (the same comparisons answer alike), at the speed of a ranking
-// without constraints. Only a ranking of both kinds makes keys.
+// without constraints. Only a ranking of both kinds makes keys: packed into one integer each
+// where they fit (PackedFeasibilityOrder), else as pairs.
 //
 // indices must be 0 .. n - 1, the members themselves.
 template <class CostOf, class ViolationOf>
@@ -118,6 +160,14 @@ void sort_by_feasibility(std::vector<int>& indices, CostOf cost_of, ViolationOf 
     if (use_quick_sort && feasible_members == indices.size()) return quicksort_indices_SO(indices, cost_of, 0, last);
     if (use_quick_sort && feasible_members == 0) return quicksort_indices_SO(indices, violation_of, 0, last);
     const auto key_of = [&](int m) { return feasibility_key(cost_of(m), violation_of(m)); };
+    std::uint64_t offset = 0, smallest_violation = 0;
+    if (use_quick_sort && detail::packing_of(indices, cost_of, violation_of, offset, smallest_violation)) {
+        const auto packed_key_of = [&](int m) {
+            const FeasibilityKey key = key_of(m);
+            return key.violation == 0 ? key.cost : offset + (key.violation - smallest_violation);
+        };
+        return quicksort_indices_by<PackedFeasibilityOrder>(indices, packed_key_of, 0, last);
+    }
     if (use_quick_sort) return quicksort_indices_by<FeasibilityOrder>(indices, key_of, 0, last);
     std::vector<FeasibilityKey> keys;  // the standard sort asks for keys again and again
     keys.reserve(indices.size());
