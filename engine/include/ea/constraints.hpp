@@ -31,13 +31,21 @@ namespace EA {
 
 inline bool is_feasible(double constraint_violation) { return constraint_violation == 0.0; }
 
-// A violation the rules cannot order (below 0, NaN, infinite) is refused, naming the member.
-inline void require_valid_violation(double constraint_violation, std::size_t member, int generation) {
-    if (std::isfinite(constraint_violation) && constraint_violation >= 0.0) return;
-    throw std::runtime_error("calculate_constraint_violation returned " + detail::shortest_text(constraint_violation) +
-                             " for member " + std::to_string(member) + " of generation " +
-                             std::to_string(generation) +
+namespace detail {
+
+[[noreturn]] inline void refuse_violation(double constraint_violation, std::size_t member, int generation) {
+    throw std::runtime_error("calculate_constraint_violation returned " + shortest_text(constraint_violation) +
+                             " for member " + std::to_string(member) + " of generation " + std::to_string(generation) +
                              "; a constraint violation must be finite and at least 0 (0: the member is feasible)");
+}
+
+}  // namespace detail
+
+// A violation the rules cannot order (below 0, NaN, infinite) is refused, naming the member.
+// (The test is inline and the message out of line: it runs for every member of every generation.)
+inline void require_valid_violation(double constraint_violation, std::size_t member, int generation) {
+    if (!(constraint_violation >= 0.0 && constraint_violation <= std::numeric_limits<double>::max()))
+        detail::refuse_violation(constraint_violation, member, generation);
 }
 
 // ---- single objective: the feasibility rules as an order for the index quicksort ---------------
