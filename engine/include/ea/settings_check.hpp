@@ -82,7 +82,8 @@ template <class Solver>
 void check_stop_settings(const Solver& s, bool single_objective) {
     const double target = s.stop_at_cost;
     require(std::isnan(target) || std::isfinite(target),
-            "stop_at_cost is " + detail::shortest_text(target) + "; use a finite cost, or NaN (the default) for no target");
+            "stop_at_cost is " + detail::shortest_text(target) +
+                "; use a finite cost, or NaN (the default) for no target");
     require(std::isnan(target) || single_objective,
             "stop_at_cost is " + detail::shortest_text(target) +
                 ", but NSGA_III has no single cost to reach; leave it NaN (the default) in NSGA_III");
@@ -110,7 +111,8 @@ void check_tournament_settings(const Solver& s, bool single_objective) {
                 std::to_string(s.population) + "), or 0 for the rank roulette");
     require(s.tournament_with_replacement || k < s.population,
             "tournament_size is " + std::to_string(k) +
-                " with tournament_with_replacement off, but the population is " + std::to_string(s.population) + "; use at most population - 1 (" + std::to_string(s.population - 1) +
+                " with tournament_with_replacement off, but the population is " + std::to_string(s.population) +
+                "; use at most population - 1 (" + std::to_string(s.population - 1) +
                 ") contestants, or draw them with replacement");
 }
 
