@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "cheap_problem.hpp"
 #include "generation_loop.hpp"
 
 #include <cstdint>
@@ -19,58 +20,15 @@
 
 namespace {
 
-struct CheapCost {
-    double value = 0.0;
-};
+using cheap_problem::Solver;
 
-using Genes = std::vector<double>;
-using Solver = EA::Genetic<Genes, CheapCost>;
-using Random01 = std::function<double(void)>;
-
-constexpr int gene_count = 4;
 // A run is restarted after this many generations, so that every figure describes the
 // generations of a run of ordinary length rather than of one that has run for hours.
 constexpr int generations_per_run = 500;
 
 void configure(Solver& ga, unsigned int population, bool use_quick_sort) {
-    ga.problem_mode = EA::GA_MODE::SOGA;
-    ga.multi_threading = false;
-    ga.verbose = false;
-    ga.population = population;
-    ga.elite_count = static_cast<int>(population / 2);
-    ga.crossover_fraction = 0.8;
-    ga.mutation_rate = 0.4;
-    // The loop below decides when a run ends, not the stop criteria.
-    ga.generation_max = 1 << 30;
-    ga.best_stall_max = 1 << 30;
-    ga.average_stall_max = 1 << 30;
+    cheap_problem::configure(ga, population);
     ga.use_quick_sort = use_quick_sort;
-    ga.reseed(20240611);
-
-    ga.init_genes = [](Genes& genes, const Random01& rnd01) {
-        genes.resize(gene_count);
-        for (double& x : genes) x = rnd01();
-    };
-    ga.eval_solution = [](const Genes& genes, CheapCost& c) {
-        double sum = 0.0;
-        for (double x : genes) sum += (x - 0.5) * (x - 0.5);
-        c.value = sum;
-        return true;
-    };
-    ga.mutate = [](const Genes& genes, const Random01& rnd01, double shrink_scale) {
-        Genes child = genes;
-        const auto k = static_cast<std::size_t>(rnd01() * gene_count) % child.size();
-        child[k] += 0.1 * shrink_scale * (rnd01() - 0.5);
-        return child;
-    };
-    ga.crossover = [](const Genes& a, const Genes& b, const Random01& rnd01) {
-        const double w = rnd01();
-        Genes child(a.size());
-        for (std::size_t i = 0; i < a.size(); ++i) child[i] = a[i] + w * (b[i] - a[i]);
-        return child;
-    };
-    ga.calculate_SO_total_fitness = [](const Solver::thisChromosomeType& X) { return X.middle_costs.value; };
-    ga.SO_report_generation = [](int, const Solver::thisGenerationType&, const Genes&) {};
 }
 
 // Arguments: population, use_quick_sort (1 the engine's default index quicksort, 0 the

@@ -2,7 +2,9 @@
 // from its valid range and a little beyond, and with callbacks that misbehave on purpose
 // (rejections, exceptions, NaN and infinite costs, objective vectors that change length,
 // reductions that shrink, stop requests raised and cleared again from inside callbacks and
-// between steps, a refresh that flips the request like a momentary button, empty slots).
+// between steps, a refresh that flips the request like a momentary button, empty slots,
+// constraint violations that are negative, NaN, infinite or huge), and with the stops beyond
+// the classic ones and the tournament set from their valid ranges and beyond.
 //
 // A run must end in one of two ways: a stop reason, or one of the exceptions the engine
 // documents. Anything else aborts, so that libFuzzer keeps the input:
@@ -16,6 +18,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstddef>
@@ -107,13 +110,15 @@ enum Slot : int {
     IGATotal,
     Report,
     Refresh,
+    Violation,
     SlotCount
 };
 
 const char* slot_name(int slot) {
     static const char* const names[] = {"none",       "init_genes", "eval",          "crossover",
                                         "mutate",     "shrink",     "SO cost",       "MO objectives",
-                                        "reduction",  "IGA total",  "report",        "custom_refresh"};
+                                        "reduction",  "IGA total",  "report",        "custom_refresh",
+                                        "violation"};
     return slot >= 0 && slot < SlotCount ? names[slot] : "?";
 }
 
@@ -123,6 +128,11 @@ enum class Spoil : int { None, NaNEvery, InfEvery, MinusInfEvery, AllNaN, Consta
 enum class ReductionKind : int { Empty, Identity, FirstTwo, AlwaysEmpty, ShorterFromK, ShorterOnceAtK, Sum, Count };
 
 enum class Driver : int { Solve, StepwiseWithResume, SolveTwice, CheckpointMidRun, Count };
+
+// The constraint violation: none (the slot empty), a smooth one (infeasible below x = 0.3),
+// every member infeasible, or values from the table (negative, NaN, infinite and huge ones
+// among them, which the engine refuses).
+enum class ViolationKind : int { None, Smooth, AllInfeasible, Table, Count };
 
 // What check_settings sees: all slots right, or one required slot left empty, or one
 // forbidden slot set.
@@ -186,11 +196,23 @@ struct Plan {
     bool refresh_flips = false;  // every custom_refresh call flips the request
     unsigned raise_before_step = 0;  // stepwise driver: raised before this step (0: never) ...
     unsigned clear_before_step = 0;  // ... and cleared before this one, without counting a resume
+    ViolationKind violation = ViolationKind::None;
+    std::vector<double> violation_table;
+    double stop_at_cost = nan_value;
+    double time_budget_seconds = 0.0;
+    unsigned long long evaluation_budget = 0;
+    unsigned tournament_size = 0;
+    bool tournament_with_replacement = true;
+    unsigned violation_throw_at = 0;  // the violation callback throws at this call (0: never)
 };
 
 // Ranking ranges of 256 entries and more take another path through the quicksort's scans;
 // only a population above 128 merges into generations that large.
 constexpr unsigned large_population_from = 129;
+
+// The slots a plan's throw, stop and clear may name: those that existed when the corpus was
+// first grown (Refresh the last), so that its inputs keep their meaning.
+static_assert(Refresh + 1 == Violation, "the slots named by bytes come first");
 
 // Every field of the plan takes one byte, so that a mutation of one byte changes one field.
 double unit_byte(FuzzedDataProvider& in) { return in.ConsumeIntegral<std::uint8_t>() / 256.0; }
@@ -239,9 +261,9 @@ Plan decode(FuzzedDataProvider& in) {
 
     p.reject_period = in.ConsumeIntegralInRange<unsigned>(1, 8);
     p.reject_count = in.ConsumeIntegralInRange<unsigned>(0, p.reject_period - 1);
-    p.throw_slot = in.ConsumeIntegralInRange<int>(0, SlotCount - 1);
+    p.throw_slot = in.ConsumeIntegralInRange<int>(0, Refresh);
     p.throw_at = in.ConsumeIntegralInRange<unsigned>(1, 80);
-    p.stop_slot = in.ConsumeIntegralInRange<int>(0, SlotCount - 1);
+    p.stop_slot = in.ConsumeIntegralInRange<int>(0, Refresh);
     p.stop_at = in.ConsumeIntegralInRange<unsigned>(1, 80);
     p.cost_spoil = static_cast<Spoil>(in.ConsumeIntegralInRange<int>(0, int(Spoil::Count) - 1));
     p.spoil_period = in.ConsumeIntegralInRange<unsigned>(1, 7);
@@ -261,7 +283,7 @@ Plan decode(FuzzedDataProvider& in) {
     p.second_population = in.ConsumeIntegralInRange<unsigned>(1, 40);
     p.second_divisions = in.ConsumeIntegralInRange<unsigned>(0, 6);
     p.tries_per_place_max = in.ConsumeIntegralInRange<unsigned>(0, 6);
-    p.clear_slot = in.ConsumeIntegralInRange<int>(0, SlotCount - 1);
+    p.clear_slot = in.ConsumeIntegralInRange<int>(0, Refresh);
     p.clear_at = in.ConsumeIntegralInRange<unsigned>(1, 80);
     p.refresh_flips = in.ConsumeBool();
     p.raise_before_step = in.ConsumeIntegralInRange<unsigned>(0, 8);
@@ -288,6 +310,25 @@ Plan decode(FuzzedDataProvider& in) {
     p.recommended = in.ConsumeBool();
     p.adaptive_threads = in.ConsumeBool();
     p.forced_workers = in.ConsumeIntegralInRange<int>(-1, 6);
+    p.violation = static_cast<ViolationKind>(in.ConsumeIntegralInRange<int>(0, int(ViolationKind::Count) - 1));
+    {
+        static const double violations[] = {0.0, 0.0, 0.5, 1.0, 1e-300, 1e300, 0.5, -0.0,
+                                            -1.0, nan_value, inf_value, 2.0};
+        const auto n_violations = in.ConsumeIntegralInRange<unsigned>(1, 8);
+        for (unsigned i = 0; i < n_violations; ++i)
+            p.violation_table.push_back(violations[in.ConsumeIntegralInRange<int>(0, 11)]);
+        // Off, targets met early or late or never, and the values the settings check refuses.
+        static const double targets[] = {nan_value, 0.1, 0.5, -1.0, 1e300, inf_value, -inf_value};
+        p.stop_at_cost = targets[in.ConsumeIntegralInRange<int>(0, 6)];
+        static const double seconds[] = {0.0, 0.0, 1e-9, 30.0, -1.0, nan_value, inf_value};
+        p.time_budget_seconds = seconds[in.ConsumeIntegralInRange<int>(0, 6)];
+        static const unsigned long long evaluations[] = {0, 0, 1, 25, 200};
+        p.evaluation_budget = evaluations[in.ConsumeIntegralInRange<int>(0, 4)];
+        static const unsigned sizes[] = {0, 0, 1, 2, 3, 7, 64, 200};
+        p.tournament_size = sizes[in.ConsumeIntegralInRange<int>(0, 7)];
+        p.tournament_with_replacement = in.ConsumeBool();
+        p.violation_throw_at = in.ConsumeIntegralInRange<unsigned>(0, 80);
+    }
     // Thread starts are expensive here: runs with worker threads stay small. A large
     // population is for runs on the calling thread only, and for a few generations.
     const bool threaded = (p.multi_threading || p.recommended) && p.N_threads > 1 && p.mode != 1;
@@ -331,6 +372,11 @@ void trace(const Plan& p) {
                  p.normalization_method, p.relative_extreme_point_tolerance, p.random_niche_ties);
     std::fprintf(stderr, "recommended %d adaptive_threads %d forced_workers %d\n", p.recommended,
                  p.adaptive_threads, p.forced_workers);
+    std::fprintf(stderr,
+                 "violation %d (table of %zu), stop_at_cost %g time_budget_seconds %g evaluation_budget %llu "
+                 "tournament_size %u with replacement %d\n",
+                 int(p.violation), p.violation_table.size(), p.stop_at_cost, p.time_budget_seconds,
+                 p.evaluation_budget, p.tournament_size, p.tournament_with_replacement);
     std::fprintf(stderr, "value table:");
     for (double v : p.value_table) std::fprintf(stderr, " %g", v);
     std::fprintf(stderr, "\n");
@@ -348,10 +394,25 @@ bool not_above(double a, double x) {
     return a <= x;
 }
 
-void reference_quicksort(std::vector<int>& order, const std::vector<double>& cost, int left, int right) {
-    const auto c = [&](int position) { return cost[std::size_t(order[std::size_t(position)])]; };
+// With constraints: by violation first, then (feasible members only) by cost: the feasibility
+// rules. Without them every violation is 0, and this is the order by cost.
+struct RankKey {
+    double violation;
+    double cost;
+};
+
+bool not_above(const RankKey& a, const RankKey& x) {
+    return a.violation < x.violation || (a.violation == x.violation && not_above(a.cost, x.cost));
+}
+
+RankKey rank_key(const Chromosome& X) {
+    return {X.constraint_violation, X.constraint_violation == 0.0 ? X.total_cost : 0.0};
+}
+
+void reference_quicksort(std::vector<int>& order, const std::vector<RankKey>& key, int left, int right) {
+    const auto c = [&](int position) { return key[std::size_t(order[std::size_t(position)])]; };
     while (left < right) {
-        const double x = c(left);
+        const RankKey x = c(left);
         int l = left;
         int r = right;
         while (l < r) {
@@ -360,17 +421,17 @@ void reference_quicksort(std::vector<int>& order, const std::vector<double>& cos
             if (l < r) std::swap(order[std::size_t(l)], order[std::size_t(r)]);
         }
         std::swap(order[std::size_t(left)], order[std::size_t(r)]);
-        reference_quicksort(order, cost, left, r - 1);
+        reference_quicksort(order, key, left, r - 1);
         left = r + 1;
     }
 }
 
 std::vector<int> reference_ranking(const Generation& g) {
-    std::vector<double> cost;
-    for (const auto& X : g.chromosomes) cost.push_back(X.total_cost);
-    std::vector<int> order(cost.size());
+    std::vector<RankKey> key;
+    for (const auto& X : g.chromosomes) key.push_back(rank_key(X));
+    std::vector<int> order(key.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = int(i);
-    reference_quicksort(order, cost, 0, int(order.size()) - 1);
+    reference_quicksort(order, key, 0, int(order.size()) - 1);
     return order;
 }
 
@@ -449,6 +510,25 @@ public:
         return objectives;
     }
 
+    double violation_of(const Chromosome& X, unsigned call) const {
+        switch (plan.violation) {
+            case ViolationKind::Smooth: return std::max(0.0, 0.3 - gene_of(X.genes));
+            case ViolationKind::AllInfeasible: return 1.5 - gene_of(X.genes);
+            case ViolationKind::Table: return plan.violation_table[call % plan.violation_table.size()];
+            case ViolationKind::None:
+            case ViolationKind::Count: break;
+        }
+        return 0.0;
+    }
+
+    // Whether the table gives values the engine refuses.
+    bool bad_violations() const {
+        if (plan.violation != ViolationKind::Table) return false;
+        for (double v : plan.violation_table)
+            if (!(std::isfinite(v) && v >= 0.0)) return true;
+        return false;
+    }
+
     std::vector<double> reduce(const std::vector<double>& objectives, unsigned call) const {
         switch (plan.reduction) {
             case ReductionKind::Empty:
@@ -511,6 +591,20 @@ public:
         s.reference_vector_divisions = plan.reference_vector_divisions;
         s.verbose = plan.verbose;
         s.tries_per_place_max = plan.tries_per_place_max;
+        s.stop_at_cost = plan.stop_at_cost;
+        s.time_budget_seconds = plan.time_budget_seconds;
+        s.evaluation_budget = plan.evaluation_budget;
+        s.tournament_size = plan.tournament_size;
+        s.tournament_with_replacement = plan.tournament_with_replacement;
+        if (plan.violation != ViolationKind::None)
+            s.calculate_constraint_violation = [this](const Chromosome& X) {
+                const unsigned call = enter(Violation);
+                if (call == plan.violation_throw_at) {
+                    threw = true;
+                    throw CallbackFault{};
+                }
+                return violation_of(X, call);
+            };
         s.user_initial_solutions.clear();
         for (double v : plan.user_solutions) s.user_initial_solutions.push_back({v});
         s.reseed(0x5eed);
@@ -672,11 +766,11 @@ public:
             check(m >= 0 && std::size_t(m) < n && !seen[std::size_t(m)], where + ": sorted_indices is no permutation");
             seen[std::size_t(m)] = 1;
         }
-        // Ascending cost, NaN after every number.
+        // Ascending cost, NaN after every number (with constraints: the feasibility rules).
         for (std::size_t i = 1; i < n; ++i) {
-            const double a = cost(std::size_t(g.sorted_indices[i - 1]));
-            const double b = cost(std::size_t(g.sorted_indices[i]));
-            check(std::isnan(b) || (!std::isnan(a) && a <= b), where + ": sorted_indices is not in cost order");
+            const Chromosome& a = g.chromosomes[std::size_t(g.sorted_indices[i - 1])];
+            const Chromosome& b = g.chromosomes[std::size_t(g.sorted_indices[i])];
+            check(not_above(rank_key(a), rank_key(b)), where + ": sorted_indices is not in cost order");
         }
         if (ga->use_quick_sort)
             check(g.sorted_indices == reference_ranking(g), where + ": the quicksort's order differs from the reference");
@@ -685,7 +779,9 @@ public:
         const double best_cost = cost(std::size_t(best));
         check(best_cost == g.best_total_cost || (std::isnan(best_cost) && std::isnan(g.best_total_cost)),
               where + ": best_total_cost is not the cost of best_chromosome_index");
-        if (std::isnan(cost(0))) {
+        if (ga->calculate_constraint_violation) {
+            check_constrained_summary(g, where);
+        } else if (std::isnan(cost(0))) {
             // A NaN never replaces the best, so a NaN member 0 stays named.
             check(best == 0, where + ": member 0 has a NaN cost but is not named");
         } else {
@@ -696,6 +792,23 @@ public:
             }
         }
         check(g.fronts.empty(), where + ": fronts filled in a single-objective mode");
+    }
+
+    // The best by the feasibility rules, the later of equal ones; the counts of the feasible.
+    void check_constrained_summary(const Generation& g, const std::string& where) {
+        const std::size_t n = g.chromosomes.size();
+        const auto best = std::size_t(g.best_chromosome_index);
+        const RankKey best_key = rank_key(g.chromosomes[best]);
+        int feasible = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const RankKey key = rank_key(g.chromosomes[i]);
+            feasible += g.chromosomes[i].constraint_violation == 0.0;
+            check(not_above(best_key, key), where + ": a member ranks before best_chromosome_index");
+            if (i > best) check(!not_above(key, best_key), where + ": a later member as good as the best is not named");
+        }
+        check(g.feasible_count == feasible, where + ": feasible_count is not the count of feasible members");
+        check(g.best_constraint_violation == g.chromosomes[best].constraint_violation,
+              where + ": best_constraint_violation is not the best member's");
     }
 
     void check_many_objective(const Generation& g, const std::string& where, bool exact_population = true) {
@@ -717,7 +830,8 @@ public:
             for (std::size_t b = 0; b < n; ++b)
                 if (front_of[b] > front_of[a] &&
                     g.chromosomes[b].objectives.size() == g.chromosomes[a].objectives.size())
-                    check(!EA::dominates(g.chromosomes[b].objectives, g.chromosomes[a].objectives),
+                    check(!EA::constrained_dominates(g.chromosomes[b].objectives, g.chromosomes[b].constraint_violation,
+                                                     g.chromosomes[a].objectives, g.chromosomes[a].constraint_violation),
                           where + ": a member is dominated by a member of a later front");
     }
 
@@ -826,7 +940,9 @@ public:
         for (unsigned step = 0; step < plan.resumes && stop == EA::StopReason::Undefined; ++step)
             stop = s.solve_next_generation();
         // A stopped step is dropped whole, so what is left is always a whole generation to save.
-        if (!meddled()) {
+        // (Checkpoints of format 1 hold no constraint violations: a constrained run is not
+        // saved here until they do.)
+        if (!meddled() && !s.calculate_constraint_violation) {
             const std::string path = (std::filesystem::temp_directory_path() /
                                       ("ea_fuzz_checkpoint_" + std::to_string(::getpid())))
                                          .string();
@@ -855,7 +971,12 @@ public:
         check(stop != EA::StopReason::Undefined || plan.driver == Driver::StepwiseWithResume,
               "solve returned Undefined");
         const int value = static_cast<int>(stop);
-        check(value >= 0 && value <= 4, "a stop reason outside the enumeration");
+        check(value >= 0 && value <= 7, "a stop reason outside the enumeration");
+        check(stop != EA::StopReason::TargetCost || !std::isnan(plan.stop_at_cost), "a target reached without one");
+        check(stop != EA::StopReason::TimeBudget || plan.time_budget_seconds > 0.0, "a time budget without one");
+        check(stop != EA::StopReason::EvaluationBudget ||
+                  (plan.evaluation_budget > 0 && ga->evaluation_count() >= plan.evaluation_budget),
+              "an evaluation budget used up without one");
     }
 
     // ---- the exceptions a run may end with -----------------------------------------------
@@ -914,6 +1035,16 @@ public:
         if (starts("relative_extreme_point_tolerance is ") &&
             !(plan.relative_extreme_point_tolerance >= 0.0 && plan.relative_extreme_point_tolerance < 1.0))
             return;
+        // The settings beyond the classic ones, each refused only for a value outside its range.
+        if (starts("stop_at_cost is ") && (std::isinf(plan.stop_at_cost) || plan.mode == 2)) return;
+        if (starts("time_budget_seconds is ") &&
+            !(std::isfinite(plan.time_budget_seconds) && plan.time_budget_seconds >= 0.0))
+            return;
+        if (starts("tournament_size is ") &&
+            (plan.tournament_size == 1 || plan.mode == 2 || plan.tournament_size > ga->population ||
+             (!plan.tournament_with_replacement && plan.tournament_size >= ga->population)))
+            return;
+        if (starts("calculate_constraint_violation returned ") && bad_violations()) return;
         // The bound on the tries: generation 0 uses it up only by rejections, the breeding also by
         // draws of the same parent twice.
         if (plan.tries_per_place_max != 0) {

@@ -1,13 +1,16 @@
 // Mode SOGA, run in two halves: the first stops at generation 20 and saves a checkpoint, the second
-// continues from the file in a fresh solver, as a new process after a crash would.
+// continues from the file in a fresh solver, as a new process after a crash would. Both halves
+// write one CSV log, FILE.csv: the second appends to it.
 //
 // Usage: checkpoint start FILE    run to generation 20, save FILE
 //        checkpoint resume FILE   load FILE, run to the end, compare with an uninterrupted run
 //        checkpoint FILE          both halves, one after the other
 #include <ea/genetic.hpp>
+#include <ea/reports.hpp>
 #include <ea/serialization.hpp>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -81,7 +84,9 @@ void run_first_half(const std::string& file) {
     configure(ga);
     ga.reseed(2024);
     // A stop request from the report keeps the generation that was just finished.
-    ga.SO_report_generation = [&ga](int step, const Solver::thisGenerationType&, const Genes&) {
+    auto log = EA::reports::csv_log(ga, file + ".csv");
+    ga.SO_report_generation = [&ga, log](int step, const Solver::thisGenerationType& g, const Genes& best) mutable {
+        log(step, g, best);
         if (step == stop_at) ga.user_request_stop = true;
     };
     ga.solve();
@@ -93,6 +98,8 @@ Solver::thisGenerationType run_second_half(const std::string& file) {
     Solver ga;
     configure(ga);               // the same settings and callbacks; the seed comes from the file
     ga.load_checkpoint(file);    // refused, with the solver untouched, if the file is damaged
+    // The log goes on behind the first half's rows instead of replacing them.
+    ga.SO_report_generation = EA::reports::csv_log(ga, file + ".csv", EA::reports::FileMode::append);
     ga.solve_resume();
     std::cout << "resumed from generation " << stop_at << " to " << ga.generation_step << "\n";
     return ga.last_generation;
@@ -124,7 +131,11 @@ int main(int argc, char** argv) {
     uninterrupted.reseed(2024);
     uninterrupted.solve();
     const bool identical = same_members(resumed, uninterrupted.last_generation);
-    std::cout << "best cost: " << resumed.best_total_cost << "\n"
+    std::ifstream log(file + ".csv");
+    int log_lines = 0;
+    for (std::string line; std::getline(log, line);) ++log_lines;
+    std::cout << "log lines: " << log_lines << "\n"  // the header and generations 0 to 60
+              << "best cost: " << resumed.best_total_cost << "\n"
               << "identical to the uninterrupted run: " << (identical ? 1 : 0) << "\n";
     return identical ? 0 : 1;
 }

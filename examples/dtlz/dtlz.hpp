@@ -13,12 +13,14 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <ea/genetic.hpp>
 #include <ea/indicators.hpp>
+#include <ea/interrupt.hpp>
 #include <ea/operators.hpp>
 #include <ea/problems.hpp>
 #include <ea/reference_directions.hpp>
@@ -230,6 +232,9 @@ struct RunSettings {
     // Called after every generation with its number and the objective vectors of its first
     // front; optional.
     std::function<void(int, const Front&)> on_generation;
+    // Ctrl-C and SIGTERM end the run with its last whole generation (EA::StopOnSignals), whose
+    // front is returned; for a program's run, not for runs on several threads at once.
+    bool stop_on_signals = false;
 };
 
 inline Front first_front_objectives(const Generation& generation, const std::vector<unsigned int>& first_front) {
@@ -311,6 +316,8 @@ inline Front solve_dtlz(const RunSettings& settings) {
         if (settings.on_generation) settings.on_generation(generation, unscaled(first_front_objectives(g, first_front)));
     };
 
+    std::optional<EA::StopOnSignals> signals;
+    if (settings.stop_on_signals) signals.emplace(ga);
     ga.solve();
     const Generation& last = ga.last_generation;
     return last.fronts.empty() ? Front{} : unscaled(first_front_objectives(last, last.fronts[0]));

@@ -234,6 +234,7 @@ int main(int argc, char** argv) {
                   << dtlz::variable_count(run.problem, run.objectives) << " variables, population "
                   << run.population << ", " << run.generations << " generations, seed " << run.seed << "\n";
 
+        options.run.stop_on_signals = true;  // Ctrl-C ends the run with its last whole generation
         const dtlz::Front front =
             options.score_path.empty() ? dtlz::solve_dtlz(run) : read_csv(options.score_path, run.objectives);
         std::cout << (options.score_path.empty() ? "first front: " : "front: ") << front.size() << " members\n";

@@ -9,6 +9,8 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "tiny_problem.hpp"
@@ -115,6 +117,31 @@ TEST(HallOfFame, KeepsTheBestEverSeenBestFirstWithoutCopiesOrNaN) {
     EXPECT_EQ(hall.best().genes, TinyGenes{0.8});
 }
 
+// (gene, cost, violation) of each member.
+TinyGeneration constrained_generation(const std::vector<std::tuple<double, double, double>>& members) {
+    TinyGeneration g;
+    for (const auto& [gene, cost, violation] : members) {
+        TinyChromosome X;
+        X.genes = {gene};
+        X.total_cost = cost;
+        X.constraint_violation = violation;
+        g.chromosomes.push_back(X);
+    }
+    return g;
+}
+
+TEST(HallOfFame, WithConstraintsKeepsTheLeastViolatingUntilTheFirstFeasibleThenOnlyFeasible) {
+    EA::archives::HallOfFame<TinySolver> hall(2);
+    // No feasible member yet: the smallest violations, whatever the costs.
+    hall.update(constrained_generation({{0.1, -5.0, 0.3}, {0.2, 9.0, 0.1}, {0.3, 1.0, 0.2}}));
+    EXPECT_EQ(costs_of(hall), (std::vector<double>{9.0, 1.0}));
+    // The first feasible member clears them, however costly it is; infeasible ones are refused.
+    hall.update(constrained_generation({{0.4, 50.0, 0.0}, {0.5, -100.0, 0.05}}));
+    EXPECT_EQ(costs_of(hall), (std::vector<double>{50.0}));
+    hall.update(constrained_generation({{0.6, 40.0, 0.0}, {0.7, 45.0, 0.0}, {0.8, -1.0, 1e-9}}));
+    EXPECT_EQ(costs_of(hall), (std::vector<double>{40.0, 45.0}));
+}
+
 TEST(HallOfFame, TakesAPredicateForGenesThatCannotBeCompared) {
     struct Opaque {
         double value = 0.0;
@@ -194,6 +221,29 @@ TEST(ParetoArchive, KeepsWhatNothingKeptDominatesOnceEach) {
     // (1.5, 1.5) dominates (2, 2); (3, 3) is dominated; (1, 4) again, NaN and no objectives are not kept.
     archive(1, front_generation({{1.5, 1.5}, {3, 3}, {1, 4}, {0, nan}, {}}), std::vector<unsigned int>{});
     EXPECT_EQ(objectives_of(archive), (std::vector<std::vector<double>>{{1, 4}, {1.5, 1.5}, {4, 1}}));
+}
+
+TEST(ParetoArchive, WithConstraintsKeepsOnlyFeasibleMembersOnceThereAreAny) {
+    EA::archives::ParetoArchive<TinySolver> archive;
+    const auto generation = [](const std::vector<std::pair<std::vector<double>, double>>& members) {
+        TinyGeneration g = front_generation({});
+        for (const auto& [objectives, violation] : members) {
+            TinyChromosome X;
+            X.objectives = objectives;
+            X.constraint_violation = violation;
+            g.fronts[0].push_back(static_cast<unsigned int>(g.chromosomes.size()));
+            g.chromosomes.push_back(X);
+        }
+        return g;
+    };
+    // Infeasible only: those of the smallest violation, mutually non-dominated whatever their objectives.
+    archive.update(generation({{{1, 1}, 0.5}, {{3, 3}, 0.2}, {{2, 5}, 0.2}}));
+    EXPECT_EQ(objectives_of(archive), (std::vector<std::vector<double>>{{2, 5}, {3, 3}}));
+    // A feasible member, even a dominated one, replaces them; infeasible ones are refused then.
+    archive.update(generation({{{9, 9}, 0.0}, {{0, 0}, 0.1}}));
+    EXPECT_EQ(objectives_of(archive), (std::vector<std::vector<double>>{{9, 9}}));
+    archive.update(generation({{{4, 8}, 0.0}, {{8, 4}, 0.0}, {{1, 1}, 0.01}}));
+    EXPECT_EQ(objectives_of(archive), (std::vector<std::vector<double>>{{4, 8}, {8, 4}}));
 }
 
 TEST(ParetoArchive, OverCapacityDropsTheMostCrowded) {

@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tiny_problem.hpp"
@@ -99,22 +100,35 @@ TEST(CarryOver, AFailedOrStoppedStepKeepsThePreviousMembers) {
 
 // The cost callback writes the carried members' costs afresh; when the step then fails, the
 // members go back with the costs their ranking was made with, not the new ones.
+// The costs and the violations (both rewritten by the step's callbacks) come back as they were,
+// whichever callback fails.
 TEST(CarryOver, AFailedStepGivesTheMembersBackWithTheirOwnCosts) {
-    TinySolver ga;
-    ea_test::configure_tiny_soga(ga);
-    ga.solve_init();
-    ga.solve_next_generation();
-    std::vector<double> before;
-    for (const TinyChromosome& X : ga.last_generation.chromosomes) before.push_back(X.total_cost);
-    int calls = 0;
-    ga.calculate_SO_total_fitness = [&calls](const TinyChromosome& X) -> double {
-        if (++calls == 5) throw std::runtime_error("cost failed");
-        return -X.genes[0];  // another order than the one last_generation was ranked by
-    };
-    EXPECT_THROW(ga.solve_next_generation(), std::runtime_error);
-    std::vector<double> after;
-    for (const TinyChromosome& X : ga.last_generation.chromosomes) after.push_back(X.total_cost);
-    EXPECT_EQ(after, before);
+    for (const bool violation_fails : {false, true}) {
+        TinySolver ga;
+        ea_test::configure_tiny_soga(ga);
+        ga.calculate_constraint_violation = [](const TinyChromosome& X) { return X.genes[0] < 0.5 ? 0.5 - X.genes[0] : 0.0; };
+        ga.solve_init();
+        ga.solve_next_generation();
+        const auto costs_of = [&ga] {
+            std::vector<std::pair<double, double>> costs;
+            for (const TinyChromosome& X : ga.last_generation.chromosomes)
+                costs.emplace_back(X.total_cost, X.constraint_violation);
+            return costs;
+        };
+        const auto before = costs_of();
+        int calls = 0;
+        // Other values than the ones last_generation was ranked by, and a failure on the way.
+        ga.calculate_SO_total_fitness = [&](const TinyChromosome& X) -> double {
+            if (!violation_fails && ++calls == 5) throw std::runtime_error("cost failed");
+            return -X.genes[0];
+        };
+        ga.calculate_constraint_violation = [&](const TinyChromosome& X) -> double {
+            if (violation_fails && ++calls == 5) throw std::runtime_error("violation failed");
+            return 1.0 + X.genes[0];
+        };
+        EXPECT_THROW(ga.solve_next_generation(), std::runtime_error);
+        EXPECT_EQ(costs_of(), before) << (violation_fails ? "violation" : "cost") << " callback failed";
+    }
 }
 
 // The room kept for the children is sized before the breeding checks the fraction; a fraction

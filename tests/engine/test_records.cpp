@@ -68,6 +68,9 @@ TEST(Records, ModeAndStopReasonValues) {
     EXPECT_EQ(static_cast<int>(EA::StopReason::StallAverage), 2);
     EXPECT_EQ(static_cast<int>(EA::StopReason::StallBest), 3);
     EXPECT_EQ(static_cast<int>(EA::StopReason::UserRequest), 4);
+    EXPECT_EQ(static_cast<int>(EA::StopReason::TargetCost), 5);
+    EXPECT_EQ(static_cast<int>(EA::StopReason::TimeBudget), 6);
+    EXPECT_EQ(static_cast<int>(EA::StopReason::EvaluationBudget), 7);
 }
 
 TEST(Chronometer, TocMeasuresFromTheSameStartAndIsZeroBeforeTic) {

@@ -299,6 +299,71 @@ TEST(CsvLog, WritesToAPathAndFailsLoudlyWhenItCannot) {
     }
 }
 
+// A run with constraints shows its feasible members in a column of its own; a run without
+// them writes exactly the columns above (every other test of this file).
+TEST(Reports, AFeasibleColumnOnlyWithConstraints) {
+    TinySolver ga;
+    configure_counts(ga, EA::GA_MODE::SOGA);
+    TinyGeneration g = so_generation(2.0, 3.0, 0.5);
+    g.feasible_count = 7;
+    std::ostringstream table_out, log_out;
+    auto table = EA::reports::progress_table(ga, table_out, 1);
+    auto log = EA::reports::csv_log(ga, log_out);
+    table(0, g, no_genes);
+    log(0, g, no_genes);
+    EXPECT_EQ(lines_of(table_out.str()), (std::vector<std::string>{
+                                             "   gen       evals           best           mean  feasible    seconds",
+                                             "     0          10              2              3         7      0.500",
+                                         }));
+    EXPECT_EQ(lines_of(log_out.str()), (std::vector<std::string>{"generation,evaluations,best,mean,feasible,seconds",
+                                                                 "0,10,2,3,7,0.5"}));
+    TinyGeneration front = mo_generation({{1.0, 2.0}, {2.0, 1.0}}, 0.25);
+    front.feasible_count = 1;
+    front.chromosomes[2].constraint_violation = 0.125;
+    std::ostringstream front_out;
+    EA::reports::write_front_csv(front_out, front);
+    EXPECT_EQ(lines_of(front_out.str()), (std::vector<std::string>{"f1,f2,violation", "1,2,0", "2,1,0.125"}));
+}
+
+// A resumed run goes on writing the files of the first: appended to, headed once.
+TEST(Reports, AppendModeAddsRowsBehindThoseOfTheFileAndHeadsOnlyAnEmptyOne) {
+    TinySolver ga;
+    configure_counts(ga, EA::GA_MODE::SOGA);
+    const std::string path = ::testing::TempDir() + "ea_csv_log_append_test.csv";
+    std::remove(path.c_str());
+    const auto text_of = [&path] {
+        std::ifstream written(path);
+        std::stringstream text;
+        text << written.rdbuf();
+        return text.str();
+    };
+    {
+        auto log = EA::reports::csv_log(ga, path, EA::reports::FileMode::append);  // a new file: headed
+        log(0, so_generation(2.0, 3.0, 1.0), no_genes);
+    }
+    {
+        auto log = EA::reports::csv_log(ga, path, EA::reports::FileMode::append);
+        log(1, so_generation(1.5, 2.5, 1.0), no_genes);
+    }
+    EXPECT_EQ(text_of(), "generation,evaluations,best,mean,seconds\n0,10,2,3,1\n1,15,1.5,2.5,1\n");
+    {
+        auto log = EA::reports::csv_log(ga, path);  // replace, the default
+        log(0, so_generation(2.0, 3.0, 1.0), no_genes);
+    }
+    EXPECT_EQ(text_of(), "generation,evaluations,best,mean,seconds\n0,10,2,3,1\n");
+    std::remove(path.c_str());
+
+    TinySolver mo;
+    configure_counts(mo, EA::GA_MODE::NSGA_III);
+    mo.generation_max = 1;
+    for (int step = 0; step < 2; ++step) {
+        auto front = EA::reports::front_csv(mo, path, 1, EA::reports::FileMode::append);
+        front(step, mo_generation({{1.0, 2.0}}, 0.25), no_front);
+    }
+    EXPECT_EQ(text_of(), "generation,f1,f2\n0,1,2\n1,1,2\n");
+    std::remove(path.c_str());
+}
+
 TEST(FrontCsv, WritesEveryKthFrontAndTheLastOnFinishUnderOneHeader) {
     TinySolver ga;
     configure_counts(ga, EA::GA_MODE::NSGA_III);

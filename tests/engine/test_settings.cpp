@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <limits>
-
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -64,6 +65,20 @@ std::set<Slot> without(std::set<Slot> slots, std::initializer_list<Slot> removed
     return slots;
 }
 
+// The settings check passes (an empty message) or fails with exactly this message.
+void expect_check_message(TinySolver& ga, const char* message) {
+    if (std::string(message).empty()) {
+        EXPECT_NO_THROW(ga.check_settings());
+        return;
+    }
+    try {
+        ga.check_settings();
+        FAIL() << "expected: " << message;
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), message);
+    }
+}
+
 struct SettingsCase {
     const char* name;
     Mode mode;
@@ -85,16 +100,7 @@ TEST_P(CheckSettings, RaisesTheFirstViolatedRule) {
     ga.multi_threading = false;  // the thread count is checked whatever this says
     ga.population = c.population;
     set_slots(ga, c.slots);
-    if (std::string(c.message).empty()) {
-        EXPECT_NO_THROW(ga.check_settings());
-        return;
-    }
-    try {
-        ga.check_settings();
-        FAIL() << "expected: " << c.message;
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), c.message);
-    }
+    expect_check_message(ga, c.message);
 }
 
 // clang-format off
@@ -164,6 +170,69 @@ TEST(CheckSettings, ExtremePointToleranceIsZeroOrASmallPositiveValue) {
     }
 }
 
+// The settings beyond the classic ones: each bad value is refused with its own message, after
+// every classic rule (a broken classic rule wins), and every default passes.
+struct OptionCase {
+    const char* name;
+    Mode mode;
+    std::function<void(TinySolver&)> set;
+    const char* message;  // empty: accepted
+};
+
+std::ostream& operator<<(std::ostream& out, const OptionCase& c) { return out << c.name; }
+
+class CheckOptionSettings : public ::testing::TestWithParam<OptionCase> {};
+
+TEST_P(CheckOptionSettings, RefusesEachBadValueNamingIt) {
+    const OptionCase& c = GetParam();
+    TinySolver ga;
+    ga.problem_mode = c.mode;
+    ga.population = 10;
+    set_slots(ga, c.mode == Mode::SOGA ? kSogaValid : c.mode == Mode::IGA ? kIgaValid : kNsgaValid);
+    c.set(ga);
+    expect_check_message(ga, c.message);
+}
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Rules, CheckOptionSettings, ::testing::Values(
+    OptionCase{"TargetInSoga", Mode::SOGA, [](TinySolver& ga) { ga.stop_at_cost = -2.5; }, ""},
+    OptionCase{"TargetInIga", Mode::IGA, [](TinySolver& ga) { ga.stop_at_cost = 0.0; }, ""},
+    OptionCase{"TargetOffInNsga", Mode::NSGA_III, [](TinySolver& ga) { ga.stop_at_cost = kNaN; }, ""},
+    OptionCase{"InfiniteTarget", Mode::SOGA, [](TinySolver& ga) { ga.stop_at_cost = -kInf; },
+               "stop_at_cost is -inf; use a finite cost, or NaN (the default) for no target"},
+    OptionCase{"TargetInNsga", Mode::NSGA_III, [](TinySolver& ga) { ga.stop_at_cost = 0.5; },
+               "stop_at_cost is 0.5, but NSGA_III has no single cost to reach; leave it NaN (the default) in NSGA_III"},
+    OptionCase{"TimeBudget", Mode::NSGA_III, [](TinySolver& ga) { ga.time_budget_seconds = 0.25; }, ""},
+    OptionCase{"NegativeTimeBudget", Mode::SOGA, [](TinySolver& ga) { ga.time_budget_seconds = -1.0; },
+               "time_budget_seconds is -1; use 0 (the default, no budget) or a positive number of seconds"},
+    OptionCase{"NaNTimeBudget", Mode::IGA, [](TinySolver& ga) { ga.time_budget_seconds = kNaN; },
+               "time_budget_seconds is nan; use 0 (the default, no budget) or a positive number of seconds"},
+    OptionCase{"InfiniteTimeBudget", Mode::SOGA, [](TinySolver& ga) { ga.time_budget_seconds = kInf; },
+               "time_budget_seconds is inf; use 0 (the default, no budget) or a positive number of seconds"},
+    OptionCase{"EvaluationBudget", Mode::NSGA_III, [](TinySolver& ga) { ga.evaluation_budget = 1; }, ""},
+    OptionCase{"Tournament", Mode::SOGA, [](TinySolver& ga) { ga.tournament_size = 2; }, ""},
+    OptionCase{"TournamentOfThePopulationWithReplacement", Mode::IGA, [](TinySolver& ga) { ga.tournament_size = 10; }, ""},
+    OptionCase{"TournamentBeyondThePopulation", Mode::SOGA, [](TinySolver& ga) { ga.tournament_size = 11; },
+               "tournament_size is 11, but the population is 10: more contestants than members nearly always name the best one, and a child needs two different parents; use at most the population (10), or 0 for the rank roulette"},
+    OptionCase{"TournamentOfOne", Mode::SOGA, [](TinySolver& ga) { ga.tournament_size = 1; },
+               "tournament_size is 1; use 0 (the default, the rank roulette) or at least 2 contestants"},
+    OptionCase{"TournamentInNsga", Mode::NSGA_III, [](TinySolver& ga) { ga.tournament_size = 3; },
+               "tournament_size is 3, but NSGA_III draws its parents by the roulette of its fronts; use 0 (the default) in NSGA_III"},
+    OptionCase{"TournamentOfAllWithoutReplacement", Mode::SOGA,
+               [](TinySolver& ga) { ga.tournament_size = 10; ga.tournament_with_replacement = false; },
+               "tournament_size is 10 with tournament_with_replacement off, but the population is 10; use at most population - 1 (9) contestants, or draw them with replacement"},
+    OptionCase{"TournamentOfAllButOneWithoutReplacement", Mode::SOGA,
+               [](TinySolver& ga) { ga.tournament_size = 9; ga.tournament_with_replacement = false; }, ""},
+    OptionCase{"ClassicRuleFirst", Mode::SOGA, [](TinySolver& ga) { ga.tournament_size = 1; ga.mutate = nullptr; },
+               "mutate is not adjusted."},
+    OptionCase{"InOrder", Mode::SOGA, [](TinySolver& ga) { ga.tournament_size = 1; ga.time_budget_seconds = -1; },
+               "time_budget_seconds is -1; use 0 (the default, no budget) or a positive number of seconds"}),
+    [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
 TEST(ModePredicates, ClassifyTheThreeModesAndRejectOthers) {
     TinySolver ga;
     ga.problem_mode = Mode::SOGA;
@@ -211,6 +280,12 @@ TEST(SolverDefaults, MatchTheDocumentedValues) {
     EXPECT_TRUE(ga.generations_so_abs.empty());
     EXPECT_TRUE(ga.last_generation.chromosomes.empty());
     EXPECT_EQ(ga.last_generation.best_chromosome_index, -1);
+    EXPECT_FALSE(ga.calculate_constraint_violation);
+    EXPECT_TRUE(std::isnan(ga.stop_at_cost));
+    EXPECT_EQ(ga.time_budget_seconds, 0.0);
+    EXPECT_EQ(ga.evaluation_budget, 0u);
+    EXPECT_EQ(ga.tournament_size, 0u);
+    EXPECT_TRUE(ga.tournament_with_replacement);
 }
 
 TEST(RandomSource, DrawsInTheHalfOpenUnitInterval) {
@@ -251,7 +326,10 @@ TEST(StopReasonText, NamesEveryReasonAndFallsBackForOthers) {
     EXPECT_EQ(ga.stop_reason_to_string(EA::StopReason::StallAverage), "Average stalled");
     EXPECT_EQ(ga.stop_reason_to_string(EA::StopReason::StallBest), "Best stalled");
     EXPECT_EQ(ga.stop_reason_to_string(EA::StopReason::UserRequest), "User request");
-    EXPECT_EQ(ga.stop_reason_to_string(static_cast<EA::StopReason>(5)), "Unknown reason");
+    EXPECT_EQ(ga.stop_reason_to_string(EA::StopReason::TargetCost), "Target cost reached");
+    EXPECT_EQ(ga.stop_reason_to_string(EA::StopReason::TimeBudget), "Time budget used up");
+    EXPECT_EQ(ga.stop_reason_to_string(EA::StopReason::EvaluationBudget), "Evaluation budget used up");
+    EXPECT_EQ(ga.stop_reason_to_string(static_cast<EA::StopReason>(8)), "Unknown reason");
 }
 
 TEST(DefaultShrinkScale, IsOneUpToGenerationFiveAndNarrowsLater) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -71,6 +72,12 @@ void configure(TinySolver& ga, int owner, int run, SolverLog& log) {
     ga.population = 12;
     ga.elite_count = 3;
     ga.generation_max = 4;
+    // Every other run draws its parents by a tournament on the workers, and ranks by a
+    // constraint violation (the places' draws and the run's evaluation count stay right).
+    if (run % 2 == 1) {
+        ga.tournament_size = 3;
+        ga.calculate_constraint_violation = [](const TinyChromosome& X) { return std::max(0.0, 0.3 - X.genes[0]); };
+    }
     ga.reseed(1000u * unsigned(owner) + unsigned(run));
     ga.eval_solution = [&log, owner](const TinyGenes& genes, TinyCost& c) {
         CallbackScope scope(log);
@@ -167,6 +174,8 @@ TEST(ThreadsUnderFaults, AttemptCountsAddUpOverManyThreadedStages) {
         ga.solve_next_generation();
         const unsigned children = static_cast<unsigned>(std::lround(ga.crossover_fraction * ga.population));
         EXPECT_EQ(log.evaluations.load() - before - (log.rejections.load() - rejected_before), children);
+        // The run's own count, summed once per range on the workers, saw every call.
+        EXPECT_EQ(ga.evaluation_count(), log.evaluations.load());
         EXPECT_EQ(ga.last_generation.chromosomes.size(), ga.population);
     }
 }

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "constraints.hpp"
 #include "pareto.hpp"
 #include "records.hpp"
 
@@ -175,6 +176,11 @@ struct is_equality_comparable<T, std::void_t<decltype(std::declval<const T&>() =
 //
 // In IGA the costs are whatever calculate_IGA_total_fitness wrote, often ranks within one
 // generation; the hall compares them across generations all the same.
+//
+// With constraints (members whose constraint_violation is above 0) the hall follows the
+// feasibility rules: once it has a feasible member it keeps only feasible ones, by cost; until
+// then it keeps the infeasible members of the smallest violations, by violation (their costs
+// do not count, but a NaN cost is still passed over).
 template <class Solver>
 class HallOfFame {
 public:
@@ -211,11 +217,16 @@ public:
     bool offer(const Member& X) {
         std::vector<Member>& kept = state->members;
         if (std::isnan(X.total_cost)) return false;
-        if (kept.size() == state->capacity && !(X.total_cost < kept.back().total_cost)) return false;
+        const bool feasible = is_feasible(X.constraint_violation);
+        if (!kept.empty() && is_feasible(kept.front().constraint_violation) != feasible) {
+            if (!feasible) return false;
+            kept.clear();  // the first feasible member: the infeasible ones give way
+        }
+        if (kept.size() == state->capacity && !(rank_value(X) < rank_value(kept.back()))) return false;
         for (const Member& Y : kept)
             if (same_genes(X.genes, Y.genes)) return false;
-        const auto place = std::upper_bound(kept.begin(), kept.end(), X.total_cost,
-                                            [](double cost, const Member& Y) { return cost < Y.total_cost; });
+        const auto place = std::upper_bound(kept.begin(), kept.end(), rank_value(X),
+                                            [](double value, const Member& Y) { return value < rank_value(Y); });
         kept.insert(place, X);
         if (kept.size() > state->capacity) kept.pop_back();
         return true;
@@ -242,6 +253,11 @@ private:
         const Solver* ga = nullptr;
     };
 
+    // What the hall ranks by: the cost, and while it holds infeasible members only, the violation.
+    static double rank_value(const Member& X) {
+        return is_feasible(X.constraint_violation) ? X.total_cost : X.constraint_violation;
+    }
+
     bool same_genes(const Genes& a, const Genes& b) const {
         if (state->same) return state->same(a, b);
         if constexpr (detail::is_equality_comparable<Genes>::value)
@@ -261,6 +277,10 @@ private:
 // distances are taken again, until `capacity` remain. So the extremes of each objective stay
 // while capacity allows, and the kept members are always mutually non-dominated; a member that
 // was removed for crowding may, however, dominate one that is kept later.
+//
+// With constraints the dominance is constrained dominance: once a feasible member is kept, only
+// feasible members are; until then the archive keeps the infeasible members of the smallest
+// violation seen.
 template <class Solver>
 class ParetoArchive {
 public:
@@ -316,10 +336,13 @@ private:
         for (double v : X.objectives)
             if (std::isnan(v)) return false;
         std::vector<Member>& kept = state->members;
+        const auto dominates = [](const Member& a, const Member& b) {
+            return constrained_dominates(a.objectives, a.constraint_violation, b.objectives, b.constraint_violation);
+        };
         for (const Member& Y : kept)
-            if (Y.objectives == X.objectives || EA::dominates(Y.objectives, X.objectives)) return false;
-        kept.erase(std::remove_if(kept.begin(), kept.end(),
-                                  [&](const Member& Y) { return EA::dominates(X.objectives, Y.objectives); }),
+            if ((Y.objectives == X.objectives && Y.constraint_violation == X.constraint_violation) || dominates(Y, X))
+                return false;
+        kept.erase(std::remove_if(kept.begin(), kept.end(), [&](const Member& Y) { return dominates(X, Y); }),
                    kept.end());
         kept.push_back(X);
         return true;

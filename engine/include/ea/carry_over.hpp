@@ -7,8 +7,9 @@
 // members are given back unless the step is declared whole: the object that moves them puts
 // them back when it is destroyed (an early return, an exception) before keep() was called.
 // The step's cost callback writes the carried members' total_cost afresh (with a cost that
-// may differ from the one their ranking was made with), so the costs they came with are kept
-// and given back with them.
+// may differ from the one their ranking was made with), and the violation callback their
+// constraint_violation, so the costs and violations they came with are kept and given back
+// with them.
 
 #include <cstddef>
 #include <type_traits>
@@ -24,6 +25,31 @@ struct has_total_cost : std::false_type {};
 template <class Member>
 struct has_total_cost<Member, std::void_t<decltype(std::declval<Member&>().total_cost)>> : std::true_type {};
 
+template <class Member, class = void>
+struct has_constraint_violation : std::false_type {};
+template <class Member>
+struct has_constraint_violation<Member, std::void_t<decltype(std::declval<Member&>().constraint_violation)>>
+    : std::true_type {};
+
+// What the step's callbacks rewrite in a carried member, as it came.
+template <class Member>
+struct MemberCosts {
+    double total_cost = 0.0;
+    double constraint_violation = 0.0;
+
+    static MemberCosts of(const Member& m) {
+        MemberCosts c;
+        if constexpr (has_total_cost<Member>::value) c.total_cost = m.total_cost;
+        if constexpr (has_constraint_violation<Member>::value) c.constraint_violation = m.constraint_violation;
+        return c;
+    }
+
+    void restore(Member& m) const {
+        if constexpr (has_total_cost<Member>::value) m.total_cost = total_cost;
+        if constexpr (has_constraint_violation<Member>::value) m.constraint_violation = constraint_violation;
+    }
+};
+
 }  // namespace detail
 
 template <class Member>
@@ -35,9 +61,9 @@ public:
     // `source` keeps its size, its members moved-from until they are given back.
     CarriedMembers(std::vector<Member>& source, std::vector<Member>& to, std::size_t first) : from(&source) {
         places.reserve(source.size());
-        if constexpr (detail::has_total_cost<Member>::value) costs.reserve(source.size());
+        if constexpr (keeps_costs) costs.reserve(source.size());
         for (std::size_t i = 0; i < source.size(); ++i) {
-            if constexpr (detail::has_total_cost<Member>::value) costs.push_back(source[i].total_cost);
+            if constexpr (keeps_costs) costs.push_back(detail::MemberCosts<Member>::of(source[i]));
             to[first + i] = std::move(source[i]);
             places.emplace_back(&to, first + i);
         }
@@ -64,16 +90,19 @@ public:
         for (std::size_t i = 0; i < places.size() && i < from->size(); ++i) {
             std::vector<Member>& list = *places[i].first;
             if (places[i].second < list.size()) (*from)[i] = std::move(list[places[i].second]);
-            if constexpr (detail::has_total_cost<Member>::value) (*from)[i].total_cost = costs[i];
+            if constexpr (keeps_costs) costs[i].restore((*from)[i]);
         }
         from = nullptr;
     }
 
 private:
+    static constexpr bool keeps_costs =
+        detail::has_total_cost<Member>::value || detail::has_constraint_violation<Member>::value;
+
     std::vector<Member>* from = nullptr;
     // Where each carried member is now: a list and a place in it.
     std::vector<std::pair<std::vector<Member>*, std::size_t>> places;
-    std::vector<double> costs;  // each member's total_cost when it was carried (members that have one)
+    std::vector<detail::MemberCosts<Member>> costs;  // each member's costs when it was carried
 };
 
 }  // namespace EA

@@ -116,6 +116,16 @@ public:
             carried.push_back(last.chromosomes[static_cast<std::size_t>(last.sorted_indices[i])]);
     }
 
+    // The user's report of a finished generation: the best member's genes (single-objective
+    // modes) or the first front.
+    void report(const Generation& generation) {
+        if (ga.is_single_objective())
+            ga.SO_report_generation(ga.generation_step, generation,
+                                    generation.chromosomes[generation.best_chromosome_index].genes);
+        else
+            ga.MO_report_generation(ga.generation_step, generation, generation.fronts[0]);
+    }
+
     // A whole generation is summarised and reported. A report that throws takes the summary
     // back with it: the generation never becomes last_generation, and the summaries must keep
     // describing the generations that did.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <istream>
+#include <limits>
 #include <mutex>
 #include <ostream>
 #include <random>
@@ -20,6 +21,7 @@
 #include "callback_slot.hpp"
 #include "checkpoint.hpp"
 #include "chronometer.hpp"
+#include "constraints.hpp"
 #include "costs.hpp"
 #include "distribution.hpp"
 #include "generation_step.hpp"
@@ -35,6 +37,7 @@
 #include "records.hpp"
 #include "reference_directions.hpp"
 #include "run_checkpoints.hpp"
+#include "run_usage.hpp"
 #include "settings_check.hpp"
 #include "single_objective.hpp"
 #include "stage_runner.hpp"
@@ -74,6 +77,7 @@ private:
     ManyObjectiveMemory many_objective;   // N_robj, the ideal and extreme points, the directions
     StepStop step_stop;                   // what the step in progress (or the last one) made of the stop request
     StageRunner stages;                   // the workers and the place streams
+    RunUsage usage;                       // evaluations and seconds, for the budgets
 
 public:
     GA_MODE problem_mode = GA_MODE::SOGA;
@@ -128,12 +132,26 @@ public:
     // Written into every checkpoint and compared when one is loaded: a name for the problem and
     // its version, so that a file of another program or problem is refused (empty: no name).
     std::string checkpoint_tag;
+    // Stops beyond the classic ones, each off by default and tested after the classic ones from
+    // generation 1 on (see stop_test.hpp): the best feasible total_cost at or below stop_at_cost
+    // (SOGA, IGA; NaN: off), the run's wall-clock seconds, the candidates offered to the
+    // evaluator (0: off).
+    double stop_at_cost = std::numeric_limits<double>::quiet_NaN();
+    double time_budget_seconds = 0.0;
+    unsigned long long evaluation_budget = 0;
+    // SOGA, IGA: parents are the winners of k-way tournaments over the ranking instead of the
+    // rank roulette's draws (0: the roulette), with or without replacement of the contestants.
+    unsigned int tournament_size = 0;
+    bool tournament_with_replacement = true;
 
     std::function<void(thisGenerationType&)> calculate_IGA_total_fitness;
     std::function<double(const thisChromosomeType&)> calculate_SO_total_fitness;
     // Brings in the many-objective mode's code when it is set (see callback_slot.hpp).
     CallbackSlot<std::vector<double>(thisChromosomeType&), ManyObjectiveStages<Genetic, GeneType, MiddleCostType>>
         calculate_MO_objectives;
+    // A member's constraint violation (0: feasible, else above 0), after its costs; ranks by the
+    // feasibility rules (SOGA, IGA) or constrained dominance (NSGA_III). Empty: no constraints.
+    std::function<double(const thisChromosomeType&)> calculate_constraint_violation;
     std::function<std::vector<double>(const std::vector<double>&)> distribution_objective_reductions;
     std::function<void(GeneType&, const Random01&)> init_genes;
     std::function<bool(const GeneType&, MiddleCostType&)> eval_solution;
@@ -181,6 +199,7 @@ public:
 
     void solve_init() {
         check_settings();
+        usage.start();
         stall.reset();
         generation_step = -1;
         if (verbose) print_start_banner(*this);
@@ -220,7 +239,7 @@ public:
                                      "solve_init) first");
         // A checkpoint of the run's last generation (checkpoint_every saves after its stop
         // test) has nothing left to continue: one more step would end it later than the run.
-        StopReason stop = stall.held(generation_step, stop_limits());
+        StopReason stop = stall.held(generation_step, generations_so_abs, stop_limits(), stop_usage());
         while (stop == StopReason::Undefined) stop = solve_next_generation();
         show_stop_reason(stop);
         return stop;
@@ -231,14 +250,7 @@ public:
     // workers that live for the run, a random stream per place, the dynamic form on every
     // hardware thread, and adaptive thread use. Settings assigned afterwards win. The guide's
     // table lists what each one buys.
-    void use_recommended_settings() {
-        multi_threading = true;
-        dynamic_threading = true;
-        N_threads = hardware_threads();
-        reusable_workers = true;
-        repeatable_threading = true;
-        adaptive_threads = true;
-    }
+    void use_recommended_settings() { EA::use_recommended_thread_settings(*this, hardware_threads()); }
 
     // Where adaptive_threads made the run's places: on workers, or on the calling thread.
     unsigned long long places_made_on_workers() const noexcept {
@@ -261,6 +273,10 @@ public:
 
     std::string stop_reason_to_string(StopReason stop) { return stop_reason_text(stop); }
 
+    // What the run has used for its budgets: candidates offered to the evaluator, and seconds.
+    unsigned long long evaluation_count() const noexcept { return usage.evaluations; }
+    double run_seconds() const { return usage.seconds(); }
+
     void calculate_N_robj(const thisGenerationType& g) {
         if (g.chromosomes.empty()) throw std::runtime_error("Code should not reach here. A87946516564");
         many_objective.set_reduced_objective_count(survival().reduced_objectives(g.chromosomes[0]).size());
@@ -273,12 +289,7 @@ public:
     Matrix get_reference_vectors() { return many_objective.reference_vectors; }
 
     static double default_shrink_scale(int n_generation, const Random01& rnd01) {
-        double scale = (n_generation <= 5) ? 1.0 : 1.0 / std::sqrt(n_generation - 4.0);
-        if (rnd01() < 0.4)
-            scale *= scale;
-        else if (rnd01() < 0.1)
-            scale = 1.0;
-        return scale;
+        return EA::default_shrink_scale(n_generation, rnd01);
     }
 
 protected:
@@ -326,20 +337,14 @@ protected:
     }
 
     void finalize_generation(thisGenerationType& new_generation) {
-        if (!stop_seen() && is_single_objective()) EA::summarize_costs(new_generation);
+        if (!stop_seen()) EA::summarize_generation(*this, new_generation);
     }
 
-    void report_generation(const thisGenerationType& new_generation) {
-        if (is_single_objective())
-            SO_report_generation(generation_step, new_generation,
-                                 new_generation.chromosomes[new_generation.best_chromosome_index].genes);
-        else
-            MO_report_generation(generation_step, new_generation, new_generation.fronts[0]);
-    }
+    void report_generation(const thisGenerationType& new_generation) { loop().report(new_generation); }
 
     StopReason stop_critera() {
         return stall.after_step(generation_step, is_single_objective(), generations_so_abs, stop_limits(),
-                                user_request_stop);
+                                user_request_stop, stop_usage());
     }
 
     void show_stop_reason(StopReason stop) {
@@ -490,10 +495,11 @@ private:
     }
 
     StopLimits stop_limits() const {
-        return {generation_max, average_stall_max, best_stall_max, tol_stall_average, tol_stall_best};
+        return {generation_max, average_stall_max,  best_stall_max,   tol_stall_average,
+                tol_stall_best, stop_at_cost,       time_budget_seconds, evaluation_budget};
     }
 
-
+    StopUsage stop_usage() const { return {usage.seconds(), usage.evaluations}; }
 };
 
 }  // namespace EA

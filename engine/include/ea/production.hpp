@@ -2,13 +2,14 @@
 #define EA_PRODUCTION_HPP
 
 // Making the candidates of a generation: generation 0 from the user's solutions and init_genes,
-// the children of every later generation from two roulette-drawn parents by crossover and
-// mutation. Both fill their places with one retry loop: a candidate the evaluator rejects is
+// the children of every later generation from two parents (drawn by the rank roulette, or by a
+// k-way tournament) by crossover and mutation. Both fill their places with one retry loop: a candidate the evaluator rejects is
 // thrown away and a new one is made for the same place, within tries_per_place_max tries,
 // until a stop is asked for.
 //
 // The range actions run on the calling thread or on workers; they read the solver's settings,
-// callbacks and previous generation, and write only their own places and attempt counters.
+// callbacks and previous generation, and write only their own places and attempt counters
+// (and add their evaluations to the run's count once per range).
 
 #include <atomic>
 #include <cmath>
@@ -18,10 +19,25 @@
 #include <string>
 #include <utility>
 
+#include "run_usage.hpp"
 #include "stage_runner.hpp"
+#include "tournament.hpp"
 #include "verbose_log.hpp"
 
 namespace EA {
+
+// The engine's preset get_shrink_scale: 1 up to generation 5, then 1/sqrt(generation - 4),
+// squared when a first draw is below 0.4, and 1 again when (after a first draw of at least
+// 0.4) a second one is below 0.1.
+template <class Random01>
+double default_shrink_scale(int n_generation, const Random01& rnd01) {
+    double scale = (n_generation <= 5) ? 1.0 : 1.0 / std::sqrt(n_generation - 4.0);
+    if (rnd01() < 0.4)
+        scale *= scale;
+    else if (rnd01() < 0.1)
+        scale = 1.0;
+    return scale;
+}
 
 template <class Solver>
 class Production {
@@ -33,10 +49,12 @@ public:
     explicit Production(Solver& solver) noexcept : ga(solver) {}
 
     void init_population(Generation& generation0) {
+        const StageEvaluations counted(ga.usage);
         generation0.chromosomes.reserve(ga.population);
         for (const auto& solution : ga.user_initial_solutions) {
             Chromosome X{};
             X.genes = solution;
+            ++ga.usage.evaluations;
             offer(generation0, X, -1);
             if (generation0.chromosomes.size() >= ga.population) break;
         }
@@ -61,6 +79,7 @@ public:
         if (ga.is_interactive() && std::int64_t(ga.elite_count) + N_add != std::int64_t(ga.population))
             throw std::runtime_error("In IGA mode, elite fraction + crossover fraction must be equal to 1.0 !");
         require_parent_pool(N_add);
+        const StageEvaluations counted(ga.usage);
         unsigned int total_attempts = 0;
         distribute<&Solver::crossover_and_mutation_range>(new_generation, N_add, total_attempts);
         if (ga.verbose)
@@ -85,10 +104,12 @@ public:
     }
 
     void make_initial_places(Generation& generation0, int index_from, int index_to, unsigned int* attempts) {
+        RangeEvaluations evaluations(ga.usage);
         for (int index = index_from; index <= index_to; ++index)
             make_place(generation0, index, "init_population", false, [&](auto& /*draw*/, const Random01& rnd01, Tries&) {
                 Chromosome X{};
                 ga.init_genes(X.genes, rnd01);
+                evaluations.add();
                 const bool accepted = offer(generation0, X, index);
                 ++*attempts;  // every try counts here, accepted or not
                 return accepted;
@@ -96,6 +117,7 @@ public:
     }
 
     void make_children(Generation& new_generation, int index_from, int index_to, unsigned int* attempts) {
+        RangeEvaluations evaluations(ga.usage);
         for (int index = index_from; index <= index_to; ++index) {
             if (ga.verbose) verbose_lines("Action: crossover\n");
             make_place(new_generation, index, "crossover_and_mutation", true, [&](auto& draw, const Random01& rnd01, Tries& tries) {
@@ -106,6 +128,7 @@ public:
                     ++tries.same_parent_draws;
                     return false;
                 }
+                evaluations.add();
                 const bool accepted = offer(new_generation, X, index);
                 if (!accepted) ++*attempts;  // only the rejected children count here
                 return accepted;
@@ -199,13 +222,21 @@ private:
         } while (!accepted && !ga.stop_seen());
     }
 
-    // Two different parents drawn by roulette from the previous generation, crossed and perhaps
-    // mutated into X's genes; false when the same parent was drawn twice.
+    // One parent from the previous generation: by the rank roulette, or the winner of a k-way
+    // tournament over its ranking; either draws from the place's draws.
+    template <class Draw>
+    int draw_parent(const Generation& parents, Draw& draw) {
+        if (ga.tournament_size == 0) return ga.select_parent(parents, draw());
+        return tournament_winner(parents.sorted_indices, ga.tournament_size, ga.tournament_with_replacement, draw);
+    }
+
+    // Two different parents drawn from the previous generation, crossed and perhaps mutated
+    // into X's genes; false when the same parent was drawn twice.
     template <class Draw>
     bool breed(Chromosome& X, Draw& draw, const Random01& rnd01) {
         const auto& parents = ga.last_generation;
-        const int pidx_c1 = ga.select_parent(parents, draw());
-        const int pidx_c2 = ga.select_parent(parents, draw());
+        const int pidx_c1 = draw_parent(parents, draw);
+        const int pidx_c2 = draw_parent(parents, draw);
         if (pidx_c1 == pidx_c2) return false;
         if (ga.verbose) verbose_lines("Crossover of chromosomes ", pidx_c1, ",", pidx_c2, "\n");
         // Nobody writes last_generation during the stage, so the parents' genes are handed over
@@ -248,6 +279,8 @@ private:
                                      "at least 2");
         require_ranked(ga.last_generation, "crossover_and_mutation",
                        ga.last_generation.selection_chance_cumulative.size());
+        if (ga.tournament_size > 0)
+            require_ranked(ga.last_generation, "crossover_and_mutation", ga.last_generation.sorted_indices.size());
     }
 
     Solver& ga;

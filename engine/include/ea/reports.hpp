@@ -30,6 +30,12 @@
 //   from <ea/indicators.hpp>. Members with a value that is not finite are passed over, and so
 //   are, for the hypervolume, members that do not lie below the reference point in every
 //   objective: a front with none left has the hypervolume 0 and the IGD inf.
+// - feasible: only in a run with calculate_constraint_violation, the members of the generation
+//   whose violation is 0 (the front CSV gives each member's violation instead). Without the
+//   callback the outputs have no such column, as before it existed.
+//
+// A file that a resumed run goes on writing: csv_log and front_csv take FileMode::append, which
+// adds to the file instead of replacing it and writes the header only into an empty file.
 //
 // "The end" of a run: a report cannot see the stop test, which runs after it. The progress
 // table and the front CSV write the generation that reaches generation_max by themselves; a
@@ -75,7 +81,11 @@ struct GenerationSummary {
     bool many_objective = false;
     std::optional<double> hypervolume;         // NSGA_III with a hypervolume reference point
     std::optional<double> igd;                 // NSGA_III with an IGD reference set
+    int feasible = -1;  // with constraints: the members of violation 0; -1 without them
 };
+
+// What a report file is opened for: replaced (a new run) or added to (a resumed run).
+enum class FileMode { replace, append };
 
 // What the quality of each first front is measured against, in NSGA_III: a point for the
 // hypervolume, a set of points (typically of the true front) for IGD. An empty one adds no
@@ -127,6 +137,7 @@ public:
         s.evaluations = evaluations;
         s.seconds = seconds;
         s.many_objective = ga->problem_mode == GA_MODE::NSGA_III;
+        s.feasible = g.feasible_count;
         if (s.many_objective) {
             static const std::vector<unsigned int> none;
             const std::vector<unsigned int>& front = g.fronts.empty() ? none : g.fronts[0];
@@ -167,12 +178,19 @@ inline void require_every(int every, const char* who) {
 class Output {
 public:
     explicit Output(std::ostream& borrowed) : stream(&borrowed) {}
-    Output(const std::string& path, const char* who) : file(std::make_unique<std::ofstream>(path)), name(path) {
+    Output(const std::string& path, const char* who, FileMode mode = FileMode::replace)
+        : file(std::make_unique<std::ofstream>(path, mode == FileMode::append ? std::ios::app : std::ios::trunc)),
+          name(path) {
         if (!*file) throw std::runtime_error(std::string(who) + ": cannot open " + path + " for writing");
         stream = file.get();
+        // Appended to a file that has lines already, the output needs no header of its own.
+        if (mode == FileMode::append) has_lines = std::ifstream(path).peek() != std::ifstream::traits_type::eof();
     }
 
     std::ostream& get() { return *stream; }
+
+    // Whether the output already held lines when it was opened (a file appended to).
+    bool had_lines() const { return has_lines; }
 
     // A failed write must not pass for a written report.
     void check(const char* who, int generation) {
@@ -187,6 +205,7 @@ private:
     std::unique_ptr<std::ofstream> file;
     std::ostream* stream = nullptr;
     std::string name;
+    bool has_lines = false;
 };
 
 // Whether a generation is printed without finish(): every K-th, and the one that reaches
@@ -355,6 +374,7 @@ private:
         } else {
             out << std::setw(15) << s.last.best << std::setw(15) << s.last.mean;
         }
+        if (s.last.feasible >= 0) out << std::setw(10) << s.last.feasible;
         out << std::fixed << std::setprecision(3) << std::setw(11) << s.last.seconds << std::defaultfloat
             << std::setprecision(6);
         if (s.last.hypervolume) out << std::setw(15) << *s.last.hypervolume;
@@ -376,6 +396,7 @@ private:
         } else {
             out << std::setw(15) << "best" << std::setw(15) << "mean";
         }
+        if (summary.feasible >= 0) out << std::setw(10) << "feasible";
         out << std::setw(11) << "seconds";
         if (summary.hypervolume) out << std::setw(15) << "hypervolume";
         if (summary.igd) out << std::setw(15) << "igd";
@@ -386,18 +407,21 @@ private:
 };
 
 // One CSV row per reported generation, headed once per log:
-//   SOGA, IGA: generation,evaluations,best,mean,seconds
-//   NSGA_III:  generation,evaluations,front0_size,ideal_f1,...,ideal_fM,seconds
+//   SOGA, IGA: generation,evaluations,best,mean[,feasible],seconds
+//   NSGA_III:  generation,evaluations,front0_size,ideal_f1,...,ideal_fM[,feasible],seconds
 //              and hypervolume, igd after them where an IndicatorReference asks for them
 // Numbers are written in the shortest form that reads back exactly; each row is flushed, so the
-// file can be read while the run goes on. The indicators are measured for every row.
+// file can be read while the run goes on. The indicators are measured for every row. With
+// FileMode::append the rows go behind those the file holds, and the header only into a file
+// that was empty.
 template <class Solver>
 class CsvLog {
 public:
     CsvLog(const Solver& ga, std::ostream& out, IndicatorReference reference = {})
         : state(std::make_shared<State>(ga, detail::Output(out), std::move(reference))) {}
-    CsvLog(const Solver& ga, const std::string& path, IndicatorReference reference = {})
-        : state(std::make_shared<State>(ga, detail::Output(path, "csv_log"), std::move(reference))) {}
+    CsvLog(const Solver& ga, const std::string& path, IndicatorReference reference = {},
+           FileMode mode = FileMode::replace)
+        : state(std::make_shared<State>(ga, detail::Output(path, "csv_log", mode), std::move(reference))) {}
 
     template <class Generation, class Third>
     void operator()(int step, const Generation& g, const Third&) {
@@ -416,6 +440,7 @@ public:
         } else {
             out << number_text(summary.best) << ',' << number_text(summary.mean) << ',';
         }
+        if (summary.feasible >= 0) out << summary.feasible << ',';
         out << number_text(summary.seconds);
         if (summary.hypervolume) out << ',' << number_text(*summary.hypervolume);
         if (summary.igd) out << ',' << number_text(*summary.igd);
@@ -429,13 +454,13 @@ public:
 private:
     struct State {
         State(const Solver& ga, detail::Output out, IndicatorReference quality)
-            : tally(ga), output(std::move(out)), reference(std::move(quality)) {
+            : tally(ga), output(std::move(out)), reference(std::move(quality)), header_written(output.had_lines()) {
             detail::require_indicator_reference(reference, "csv_log");
         }
         RunTally<Solver> tally;
         detail::Output output;
         IndicatorReference reference;
-        bool header_written = false;
+        bool header_written;
     };
 
     static void write_header(std::ostream& out, const GenerationSummary& summary) {
@@ -446,6 +471,7 @@ private:
         } else {
             out << "best,mean,";
         }
+        if (summary.feasible >= 0) out << "feasible,";
         out << "seconds";
         if (summary.hypervolume) out << ",hypervolume";
         if (summary.igd) out << ",igd";
@@ -455,8 +481,10 @@ private:
     std::shared_ptr<State> state;
 };
 
-// Writes the members of the first front of `g` as CSV rows: [generation,]f1,...,fM[,x1,...,xN],
-// the x columns being what `gene_values` makes of a member's genes (none when it is empty).
+// Writes the members of the first front of `g` as CSV rows:
+// [generation,]f1,...,fM[,violation][,x1,...,xN], the x columns being what `gene_values` makes of
+// a member's genes (none when it is empty), the violation column there in a generation of a run
+// with constraints (one whose feasible_count is counted).
 // With `header`, a header line comes first, and a `generation` of 0 or more comes first in each
 // row. Used by FrontCsv; call it yourself for a one-off file of last_generation after a run.
 template <class Generation, class GeneValues>
@@ -465,11 +493,13 @@ void write_front_csv(std::ostream& out, const Generation& g, const GeneValues& g
     if (g.fronts.empty() || g.fronts[0].empty()) return;
     const std::vector<unsigned int>& front = g.fronts[0];
     const bool gene_columns = detail::wants_gene_columns(gene_values);
+    const bool constrained = g.feasible_count >= 0;
     if (header) {
         std::vector<std::string> names;
         if (generation >= 0) names.push_back("generation");
         const std::size_t M = g.chromosomes[front[0]].objectives.size();
         for (std::size_t k = 1; k <= M; ++k) names.push_back("f" + std::to_string(k));
+        if (constrained) names.push_back("violation");
         if (gene_columns) {
             const std::size_t N = gene_values(g.chromosomes[front[0]].genes).size();
             for (std::size_t k = 1; k <= N; ++k) names.push_back("x" + std::to_string(k));
@@ -487,6 +517,7 @@ void write_front_csv(std::ostream& out, const Generation& g, const GeneValues& g
             out << separator << number_text(v);
             separator = ",";
         }
+        if (constrained) out << separator << number_text(g.chromosomes[m].constraint_violation);
         if (gene_columns)
             for (double v : gene_values(g.chromosomes[m].genes)) out << ',' << number_text(v);
         out << '\n';
@@ -514,8 +545,9 @@ public:
 
     FrontCsv(const Solver& ga, std::ostream& out, int every, GeneValues gene_values = {})
         : state(std::make_shared<State>(ga, detail::Output(out), every, std::move(gene_values))) {}
-    FrontCsv(const Solver& ga, const std::string& path, int every, GeneValues gene_values = {})
-        : state(std::make_shared<State>(ga, detail::Output(path, "front_csv"), every, std::move(gene_values))) {}
+    FrontCsv(const Solver& ga, const std::string& path, int every, GeneValues gene_values = {},
+             FileMode mode = FileMode::replace)
+        : state(std::make_shared<State>(ga, detail::Output(path, "front_csv", mode), every, std::move(gene_values))) {}
 
     template <class Third>
     void operator()(int step, const Generation& g, const Third&) {
@@ -543,20 +575,25 @@ public:
 private:
     struct State {
         State(const Solver& solver, detail::Output out, int every_k, GeneValues values)
-            : ga(&solver), output(std::move(out)), every(every_k), gene_values(std::move(values)) {
+            : ga(&solver),
+              output(std::move(out)),
+              every(every_k),
+              gene_values(std::move(values)),
+              header_written(output.had_lines()) {
             detail::require_every(every_k, "front_csv");
         }
         const Solver* ga;
         detail::Output output;
         int every;
         GeneValues gene_values;
-        bool header_written = false;
+        bool header_written;
         std::unique_ptr<Generation> pending;
         int pending_step = 0;
     };
 
     static Generation first_front_of(const Generation& g) {
         Generation kept;
+        kept.feasible_count = g.feasible_count;
         kept.fronts.emplace_back();
         if (g.fronts.empty()) return kept;
         for (unsigned int m : g.fronts[0]) {
@@ -617,6 +654,12 @@ CsvLog<Solver> csv_log(const Solver& ga, const std::string& path, IndicatorRefer
     return CsvLog<Solver>(ga, path, std::move(reference));
 }
 
+// The same, replacing the file or appending to it (a resumed run: FileMode::append).
+template <class Solver>
+CsvLog<Solver> csv_log(const Solver& ga, const std::string& path, FileMode mode, IndicatorReference reference = {}) {
+    return CsvLog<Solver>(ga, path, std::move(reference), mode);
+}
+
 template <class Solver>
 FrontCsv<Solver> front_csv(const Solver& ga, std::ostream& out, int every,
                            typename FrontCsv<Solver>::GeneValues gene_values = {}) {
@@ -627,6 +670,13 @@ template <class Solver>
 FrontCsv<Solver> front_csv(const Solver& ga, const std::string& path, int every,
                            typename FrontCsv<Solver>::GeneValues gene_values = {}) {
     return FrontCsv<Solver>(ga, path, every, std::move(gene_values));
+}
+
+// The same, replacing the file or appending to it (a resumed run: FileMode::append).
+template <class Solver>
+FrontCsv<Solver> front_csv(const Solver& ga, const std::string& path, int every, FileMode mode,
+                           typename FrontCsv<Solver>::GeneValues gene_values = {}) {
+    return FrontCsv<Solver>(ga, path, every, std::move(gene_values), mode);
 }
 
 template <class... Callbacks>

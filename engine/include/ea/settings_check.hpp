@@ -72,6 +72,50 @@ void check_common_settings(const Solver& s, bool single_objective) {
     }
 }
 
+inline void require(bool rule_holds, const std::string& message) {
+    if (!rule_holds) throw std::runtime_error(message);
+}
+
+// The stops beyond the classic ones: a target cost (single-objective modes), a wall-clock
+// budget, an evaluation budget (every value is one: 0 is off).
+template <class Solver>
+void check_stop_settings(const Solver& s, bool single_objective) {
+    const double target = s.stop_at_cost;
+    require(std::isnan(target) || std::isfinite(target),
+            "stop_at_cost is " + detail::shortest_text(target) +
+                "; use a finite cost, or NaN (the default) for no target");
+    require(std::isnan(target) || single_objective,
+            "stop_at_cost is " + detail::shortest_text(target) +
+                ", but NSGA_III has no single cost to reach; leave it NaN (the default) in NSGA_III");
+    require(std::isfinite(s.time_budget_seconds) && s.time_budget_seconds >= 0.0,
+            "time_budget_seconds is " + detail::shortest_text(s.time_budget_seconds) +
+                "; use 0 (the default, no budget) or a positive number of seconds");
+}
+
+// The k-way tournament draws parents from the ranking of the single-objective modes. A child
+// needs two different parents: without replacement a tournament of every member always names the
+// best one, and with replacement one of far more contestants than members nearly always does
+// (200 among 9: all but once in a billion), so the breeding would draw for ever.
+template <class Solver>
+void check_tournament_settings(const Solver& s, bool single_objective) {
+    const unsigned int k = s.tournament_size;
+    if (k == 0) return;
+    require(k >= 2, "tournament_size is 1; use 0 (the default, the rank roulette) or at least 2 contestants");
+    require(single_objective, "tournament_size is " + std::to_string(k) +
+                                  ", but NSGA_III draws its parents by the roulette of its fronts; use 0 (the "
+                                  "default) in NSGA_III");
+    require(!s.tournament_with_replacement || k <= s.population,
+            "tournament_size is " + std::to_string(k) + ", but the population is " + std::to_string(s.population) +
+                ": more contestants than members nearly always name the best one, and a child needs two "
+                "different parents; use at most the population (" +
+                std::to_string(s.population) + "), or 0 for the rank roulette");
+    require(s.tournament_with_replacement || k < s.population,
+            "tournament_size is " + std::to_string(k) +
+                " with tournament_with_replacement off, but the population is " + std::to_string(s.population) +
+                "; use at most population - 1 (" + std::to_string(s.population - 1) +
+                ") contestants, or draw them with replacement");
+}
+
 // The settings beyond the classic behaviour, after every classic rule.
 template <class Solver>
 void check_option_settings(const Solver& s, bool single_objective) {
@@ -80,6 +124,8 @@ void check_option_settings(const Solver& s, bool single_objective) {
                                  detail::shortest_text(s.extreme_point_tolerance) +
                                  "); use 0 (off) or a small positive value in the units of the objectives");
     if (!single_objective) check_normalization_settings(s.normalization_method, s.relative_extreme_point_tolerance);
+    check_stop_settings(s, single_objective);
+    check_tournament_settings(s, single_objective);
 }
 
 }  // namespace settings_detail

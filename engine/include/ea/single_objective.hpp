@@ -34,67 +34,85 @@ inline bool cost_before(double a, double b) {
     return a < b;
 }
 
-// The partition scans of the index quicksort, over the costs of the positions being sorted
+// The order the index quicksort sorts plain costs by: cost_not_above and cost_before, with
+// NaN past every number. An order for other keys (the feasibility rules of constraints.hpp)
+// gives the same four things for its own Key: the two comparisons, equality as they see it,
+// and a value past every key, which pads the tree of TreeScans.
+struct CostOrder {
+    using Key = double;
+    static bool not_above(double a, double x) { return cost_not_above(a, x); }
+    static bool before(double a, double b) { return cost_before(a, b); }
+    static bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+    static double past_every_key() { return std::numeric_limits<double>::quiet_NaN(); }
+};
+
+// The partition scans of the index quicksort, over the keys of the positions being sorted
 // (read once). The plain form walks the positions one by one.
+template <class Order>
 class PlainScans {
 public:
-    // costs[0] is the cost at position offset.
-    PlainScans(double* position_costs, int first_index) : costs(position_costs), offset(first_index) {}
+    using Key = typename Order::Key;
 
-    double cost(int position) const { return costs[index(position)]; }
+    // costs[0] is the key at position offset.
+    PlainScans(Key* position_costs, int first_index) : costs(position_costs), offset(first_index) {}
 
-    // The first position in from..last whose cost is above x, or last + 1.
-    int first_above(int from, int last, double x) const {
-        while (from <= last && cost_not_above(cost(from), x)) ++from;
+    Key cost(int position) const { return costs[index(position)]; }
+
+    // The first position in from..last whose key is above x, or last + 1.
+    int first_above(int from, int last, const Key& x) const {
+        while (from <= last && Order::not_above(cost(from), x)) ++from;
         return from;
     }
 
-    // The last position in first..from whose cost is not above x, or first - 1.
-    int last_not_above(int first, int from, double x) const {
-        while (from >= first && !cost_not_above(cost(from), x)) --from;
+    // The last position in first..from whose key is not above x, or first - 1.
+    int last_not_above(int first, int from, const Key& x) const {
+        while (from >= first && !Order::not_above(cost(from), x)) --from;
         return from;
     }
 
     void swap(int a, int b) { std::swap(costs[index(a)], costs[index(b)]); }
 
-    double* costs_from(int position) const { return costs + index(position); }
+    Key* costs_from(int position) const { return costs + index(position); }
 
 private:
     std::size_t index(int position) const { return static_cast<std::size_t>(position - offset); }
 
-    double* costs;
+    Key* costs;
     int offset;
 };
 
 // On a large range whose front is already in ascending order (the survivors of the previous
 // generation stand best first in every merged generation) each partition splits off one
 // member after walking the whole range, so plain walks cost the square of the range. These
-// scans answer the same questions from a tree of the smallest and largest cost of every
+// scans answer the same questions from a tree of the smallest and largest key of every
 // block of positions, in a logarithm of the range: same positions, same swaps, same order.
 //
 // Once a sub-range is small it is finished with plain walks, which leaves the tree's blocks
 // over it out of date. That is harmless: sub-ranges never overlap, and a block's stale
-// bounds still enclose the costs of the positions outside the finished sub-range, so a
+// bounds still enclose the keys of the positions outside the finished sub-range, so a
 // search elsewhere may look into such a block in vain but never skips an answer.
+template <class Order>
 class TreeScans {
 public:
-    // costs[0 .. count - 1] are the costs at positions offset .. offset + count - 1.
-    TreeScans(double* position_costs, std::size_t cost_count, int first_index)
+    using Key = typename Order::Key;
+
+    // costs[0 .. count - 1] are the keys at positions offset .. offset + count - 1.
+    TreeScans(Key* position_costs, std::size_t cost_count, int first_index)
         : costs(position_costs), count(cost_count), offset(first_index) {
         while (leaves < count) leaves *= 2;
-        low.assign(leaves, std::numeric_limits<double>::quiet_NaN());
+        low.assign(leaves, Order::past_every_key());
         high = low;
         for (std::size_t node = leaves - 1; node >= 1; --node) pull(node);
     }
 
-    double cost(int position) const { return costs[index(position)]; }
+    Key cost(int position) const { return costs[index(position)]; }
 
-    int first_above(int from, int last, double x) const {
+    int first_above(int from, int last, const Key& x) const {
         const long found = first_above_in(1, 0, leaves - 1, index(from), index(last), x);
         return found < 0 ? last + 1 : static_cast<int>(found) + offset;
     }
 
-    int last_not_above(int first, int from, double x) const {
+    int last_not_above(int first, int from, const Key& x) const {
         const long found = last_not_above_in(1, 0, leaves - 1, index(first), index(from), x);
         return found < 0 ? first - 1 : static_cast<int>(found) + offset;
     }
@@ -109,37 +127,32 @@ public:
         for (std::size_t node = (leaves + index(b)) / 2; node >= 1 && pull(node); node /= 2) {}
     }
 
-    PlainScans plain() { return PlainScans(costs, offset); }
+    PlainScans<Order> plain() { return PlainScans<Order>(costs, offset); }
 
 private:
     std::size_t index(int position) const { return static_cast<std::size_t>(position - offset); }
 
-    // Nodes 1 .. leaves - 1 are blocks; node leaves + i is position i (NaN past the end, where
-    // no search ever looks).
-    double low_of(std::size_t node) const { return node < leaves ? low[node] : leaf_cost(node - leaves); }
-    double high_of(std::size_t node) const { return node < leaves ? high[node] : leaf_cost(node - leaves); }
-    double leaf_cost(std::size_t i) const {
-        return i < count ? costs[i] : std::numeric_limits<double>::quiet_NaN();
-    }
+    // Nodes 1 .. leaves - 1 are blocks; node leaves + i is position i (past every key beyond
+    // the end, where no search ever looks).
+    Key low_of(std::size_t node) const { return node < leaves ? low[node] : leaf_cost(node - leaves); }
+    Key high_of(std::size_t node) const { return node < leaves ? high[node] : leaf_cost(node - leaves); }
+    Key leaf_cost(std::size_t i) const { return i < count ? costs[i] : Order::past_every_key(); }
 
     // Recomputes a block's bounds from its children; false when they stay the same.
     bool pull(std::size_t node) {
-        const double l_low = low_of(2 * node), r_low = low_of(2 * node + 1);
-        const double l_high = high_of(2 * node), r_high = high_of(2 * node + 1);
-        const double new_low = cost_before(r_low, l_low) ? r_low : l_low;
-        const double new_high = cost_before(l_high, r_high) ? r_high : l_high;
-        const bool same = same_cost(new_low, low[node]) && same_cost(new_high, high[node]);
+        const Key l_low = low_of(2 * node), r_low = low_of(2 * node + 1);
+        const Key l_high = high_of(2 * node), r_high = high_of(2 * node + 1);
+        const Key new_low = Order::before(r_low, l_low) ? r_low : l_low;
+        const Key new_high = Order::before(l_high, r_high) ? r_high : l_high;
+        const bool same = Order::same(new_low, low[node]) && Order::same(new_high, high[node]);
         low[node] = new_low;
         high[node] = new_high;
         return !same;
     }
 
-    // Equal as the scans compare costs (all NaNs alike).
-    static bool same_cost(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
-
     long first_above_in(std::size_t node, std::size_t node_first, std::size_t node_last, std::size_t first,
-                        std::size_t last, double x) const {
-        if (node_last < first || node_first > last || cost_not_above(high_of(node), x)) return -1;
+                        std::size_t last, const Key& x) const {
+        if (node_last < first || node_first > last || Order::not_above(high_of(node), x)) return -1;
         if (node_first == node_last) return static_cast<long>(node_first);
         const std::size_t middle = node_first + (node_last - node_first) / 2;
         const long found = first_above_in(2 * node, node_first, middle, first, last, x);
@@ -147,41 +160,41 @@ private:
     }
 
     long last_not_above_in(std::size_t node, std::size_t node_first, std::size_t node_last, std::size_t first,
-                           std::size_t last, double x) const {
-        if (node_last < first || node_first > last || !cost_not_above(low_of(node), x)) return -1;
+                           std::size_t last, const Key& x) const {
+        if (node_last < first || node_first > last || !Order::not_above(low_of(node), x)) return -1;
         if (node_first == node_last) return static_cast<long>(node_first);
         const std::size_t middle = node_first + (node_last - node_first) / 2;
         const long found = last_not_above_in(2 * node + 1, middle + 1, node_last, first, last, x);
         return found >= 0 ? found : last_not_above_in(2 * node, node_first, middle, first, last, x);
     }
 
-    double* costs;
+    Key* costs;
     std::size_t count;
     int offset;
     std::size_t leaves = 1;
-    std::vector<double> low, high;  // per block: the smallest and the largest cost
+    std::vector<Key> low, high;  // per block: the smallest and the largest key
 };
 
 // Below this many entries plain walks are cheaper than keeping the tree up to date.
 constexpr int kTreeScansFrom = 256;
 
-// The swap of a partition: the two index entries and the costs the scans read.
+// The swap of a partition: the two index entries and the keys the scans read.
 template <class Scans>
 void swap_positions(std::vector<int>& array_indices, Scans& scans, int a, int b) {
     std::swap(array_indices[static_cast<std::size_t>(a)], array_indices[static_cast<std::size_t>(b)]);
     scans.swap(a, b);
 }
 
-// One partition around the cost at left (equal costs go to its left); returns the pivot's final
+// One partition around the key at left (equal keys go to its left); returns the pivot's final
 // position and counts the positions the scans walked into *walked.
 template <class Scans>
 int partition_range(std::vector<int>& array_indices, Scans& scans, int left, int right, long* walked) {
-    const double x = scans.cost(left);
+    const auto x = scans.cost(left);
     int l = left;
     int r = right;
     while (l < r) {
-        // l walks over costs not above x but never onto right; r walks over costs above x,
-        // and the pivot itself (cost x) stops it at left.
+        // l walks over keys not above x but never onto right; r walks over keys above x,
+        // and the pivot itself (key x) stops it at left.
         if (l < right) {
             const int next = scans.first_above(l, right - 1, x);
             *walked += next - l + 1;
@@ -199,12 +212,17 @@ int partition_range(std::vector<int>& array_indices, Scans& scans, int left, int
 }
 
 template <class Scans>
+struct is_tree_scans : std::false_type {};
+template <class Order>
+struct is_tree_scans<TreeScans<Order>> : std::true_type {};
+
+template <class Scans>
 void quicksort_range(std::vector<int>& array_indices, Scans& scans, int left, int right) {
     long walked = 0;
     while (left < right) {
-        if constexpr (std::is_same<Scans, TreeScans>::value) {
+        if constexpr (is_tree_scans<Scans>::value) {
             if (right - left + 1 < kTreeScansFrom) {
-                PlainScans plain = scans.plain();
+                auto plain = scans.plain();
                 quicksort_range(array_indices, plain, left, right);
                 return;
             }
@@ -227,31 +245,32 @@ inline long plain_walk_budget(int m) {
     return 2l * m * log2m;
 }
 
-inline void quicksort_plain_sub_range(std::vector<int>& array_indices, PlainScans& scans, int left, int right);
-inline void quicksort_plain_range(std::vector<int>& array_indices, PlainScans& scans, int left, int right,
-                                  long* budget);
+template <class Order>
+void quicksort_plain_range(std::vector<int>& array_indices, PlainScans<Order>& scans, int left, int right,
+                           long* budget);
 
 // Sorts the lowest stretch of a range whose front does not descend, and returns where the rest
 // of the range (still to sort) starts.
 //
-// Take the front first..p of the range that never descends, and the smallest cost M after it.
-// A group of equal costs at the start of that front, below M, has only higher costs after it;
+// Take the front first..p of the range that never descends, and the smallest key M after it.
+// A group of equal keys at the start of that front, below M, has only higher keys after it;
 // the partition around its first entry walks over the group, swaps that entry with the group's
 // last and splits the range right there, as a quicksort of the group alone does too. So the
-// groups below M are each sorted alone (equal costs: a run of largest pivots) and need no walk
+// groups below M are each sorted alone (equal keys: a run of largest pivots) and need no walk
 // over the rest of the range, and a range that never descends needs no walk at all beyond this
 // one. The best-first survivors that every merged generation starts with, and the survivors'
 // own ranking, are such fronts.
-inline int finish_lowest_groups(std::vector<int>& array_indices, PlainScans& scans, int first, int last) {
+template <class Order>
+int finish_lowest_groups(std::vector<int>& array_indices, PlainScans<Order>& scans, int first, int last) {
     int front_end = first;
-    while (front_end < last && cost_not_above(scans.cost(front_end), scans.cost(front_end + 1))) ++front_end;
+    while (front_end < last && Order::not_above(scans.cost(front_end), scans.cost(front_end + 1))) ++front_end;
     const bool whole_range = front_end == last;
-    double rest_min = whole_range ? 0.0 : scans.cost(front_end + 1);
+    auto rest_min = whole_range ? scans.cost(first) : scans.cost(front_end + 1);
     for (int p = front_end + 2; p <= last; ++p)
-        if (cost_before(scans.cost(p), rest_min)) rest_min = scans.cost(p);
-    while (first <= front_end && (whole_range || cost_before(scans.cost(first), rest_min))) {
+        if (Order::before(scans.cost(p), rest_min)) rest_min = scans.cost(p);
+    while (first <= front_end && (whole_range || Order::before(scans.cost(first), rest_min))) {
         int group_end = first;
-        while (group_end < front_end && !cost_before(scans.cost(first), scans.cost(group_end + 1))) ++group_end;
+        while (group_end < front_end && !Order::before(scans.cost(first), scans.cost(group_end + 1))) ++group_end;
         if (group_end > first) {
             long budget = plain_walk_budget(group_end - first + 1);
             quicksort_plain_range(array_indices, scans, first, group_end, &budget);
@@ -261,30 +280,35 @@ inline int finish_lowest_groups(std::vector<int>& array_indices, PlainScans& sca
     return first;
 }
 
-// After a partition whose pivot was the largest cost of its range (it went to the range's end,
+// After a partition whose pivot was the largest key of its range (it went to the range's end,
 // swapped with the last entry), the next pivot is often the largest too: always so among equal
-// costs. Such a partition only swaps the pivot with the range's last entry, so while the pivot
-// equals the largest cost that swap is made directly. Returns the end of what is left to sort.
-inline int finish_maximum_run(std::vector<int>& array_indices, PlainScans& scans, int left, int right,
-                              double largest) {
-    while (left < right && !cost_before(scans.cost(left), largest)) {
+// keys. Such a partition only swaps the pivot with the range's last entry, so while the pivot
+// equals the largest key that swap is made directly. Returns the end of what is left to sort.
+template <class Order, class Key>
+int finish_maximum_run(std::vector<int>& array_indices, PlainScans<Order>& scans, int left, int right,
+                       const Key& largest) {
+    while (left < right && !Order::before(scans.cost(left), largest)) {
         swap_positions(array_indices, scans, left, right);
         --right;
     }
     return right;
 }
 
+template <class Order>
+void quicksort_plain_sub_range(std::vector<int>& array_indices, PlainScans<Order>& scans, int left, int right);
+
 // Plain walks, which are the cheapest on most inputs, while they stay within *budget positions
 // (about what a quicksort of a random range walks); a large range met after the budget is spent
 // is sorted with the tree-backed scans, so that sorted or tied inputs cannot make the ranking
 // quadratic. A pivot that is the minimum of its range (it stays at left and splits off alone)
 // is often the first of a front that never descends (see finish_lowest_groups); runs of largest
-// pivots (equal costs above all) are finished with one swap each (see finish_maximum_run).
-inline void quicksort_plain_range(std::vector<int>& array_indices, PlainScans& scans, int left, int right,
-                                  long* budget) {
+// pivots (equal keys above all) are finished with one swap each (see finish_maximum_run).
+template <class Order>
+void quicksort_plain_range(std::vector<int>& array_indices, PlainScans<Order>& scans, int left, int right,
+                           long* budget) {
     while (left < right) {
         if (*budget < 0 && right - left + 1 >= kTreeScansFrom) {
-            TreeScans tree(scans.costs_from(left), static_cast<std::size_t>(right - left + 1), left);
+            TreeScans<Order> tree(scans.costs_from(left), static_cast<std::size_t>(right - left + 1), left);
             quicksort_range(array_indices, tree, left, right);
             return;
         }
@@ -292,7 +316,7 @@ inline void quicksort_plain_range(std::vector<int>& array_indices, PlainScans& s
         const int r = partition_range(array_indices, scans, left, right, &walked);
         *budget -= walked;
         if (r == left) {
-            // The pivot was the lowest cost; what follows is often a front that never descends.
+            // The pivot was the lowest key; what follows is often a front that never descends.
             *budget -= right - left;
             left = finish_lowest_groups(array_indices, scans, left + 1, right);
         } else if (r == right) {
@@ -308,49 +332,60 @@ inline void quicksort_plain_range(std::vector<int>& array_indices, PlainScans& s
 }
 
 // A range that gets a budget of its own.
-inline void quicksort_plain_sub_range(std::vector<int>& array_indices, PlainScans& scans, int left, int right) {
+template <class Order>
+void quicksort_plain_sub_range(std::vector<int>& array_indices, PlainScans<Order>& scans, int left, int right) {
     long budget = plain_walk_budget(right - left + 1);
     quicksort_plain_range(array_indices, scans, left, right, &budget);
 }
 
 }  // namespace detail
 
-// Sorts positions left..right (inclusive) of array_indices by ascending cost_of(member).
+// Sorts positions left..right (inclusive) of array_indices by ascending key_of(member) in the
+// order Order (detail::CostOrder for plain costs; see constraints.hpp for the feasibility
+// rules).
 //
-// The partitioning scheme (first entry as pivot, equal costs sent to the pivot's left) decides
-// where members of equal cost end up, and callers depend on that order, so it is kept exactly.
+// The partitioning scheme (first entry as pivot, equal keys sent to the pivot's left) decides
+// where members of equal key end up, and callers depend on that order, so it is kept exactly.
 // Three things differ from a textbook recursive version, none of which changes the result:
-// - costs are compared with cost_not_above, so a NaN pivot cannot stall the scans forever;
+// - keys are compared with Order::not_above, so a NaN pivot cannot stall the scans forever;
 // - after each partition we recurse into the smaller side and loop over the larger one. The
 //   two sides never touch each other's entries, so the order of processing them is free, and
-//   the recursion depth stays logarithmic even when every member has the same cost;
-// - the costs are read once; the scans walk plainly, finish a front that never descends and runs
-//   of equal costs without a walk per member, and hand a large range to a tree (see TreeScans)
+//   the recursion depth stays logarithmic even when every member has the same key;
+// - the keys are read once; the scans walk plainly, finish a front that never descends and runs
+//   of equal keys without a walk per member, and hand a large range to a tree (see TreeScans)
 //   once they have walked about as far as a random range needs, so a ranking whose front is
 //   already sorted or that is full of ties no longer costs the square of its size.
-template <class CostOf>
-void quicksort_indices_SO(std::vector<int>& array_indices, CostOf cost_of, int left, int right) {
+template <class Order, class KeyOf>
+void quicksort_indices_by(std::vector<int>& array_indices, KeyOf key_of, int left, int right) {
+    using Key = typename Order::Key;
     if (left < right && (left < 0 || static_cast<std::size_t>(right) >= array_indices.size()))
         throw std::runtime_error("quicksort_indices_SO: range " + std::to_string(left) + ".." +
                                  std::to_string(right) + " lies outside an index list of " +
                                  std::to_string(array_indices.size()) + " entries");
     if (left >= right) return;
-    std::vector<double> costs;
-    costs.reserve(static_cast<std::size_t>(right - left + 1));
+    std::vector<Key> keys;
+    keys.reserve(static_cast<std::size_t>(right - left + 1));
     for (int p = left; p <= right; ++p)
-        costs.push_back(static_cast<double>(cost_of(array_indices[static_cast<std::size_t>(p)])));
-    detail::PlainScans scans(costs.data(), left);
+        keys.push_back(static_cast<Key>(key_of(array_indices[static_cast<std::size_t>(p)])));
+    detail::PlainScans<Order> scans(keys.data(), left);
     long budget = detail::plain_walk_budget(right - left + 1);
     left = detail::finish_lowest_groups(array_indices, scans, left, right);
     detail::quicksort_plain_range(array_indices, scans, left, right, &budget);
 }
 
-// The alternative to the quicksort: the standard library's sort by ascending cost, NaN last.
-// Members of equal cost end in no particular order.
+// The engine's index quicksort by ascending cost, NaN last (see quicksort_indices_by).
 template <class CostOf>
-void sort_indices_unstable(std::vector<int>& indices, CostOf cost_of) {
+void quicksort_indices_SO(std::vector<int>& array_indices, CostOf cost_of, int left, int right) {
+    quicksort_indices_by<detail::CostOrder>(array_indices, cost_of, left, right);
+}
+
+// The alternative to the quicksort: the standard library's sort by ascending key in the order
+// Order (by default plain costs, NaN last). Members of equal key end in no particular order.
+template <class Order = detail::CostOrder, class KeyOf>
+void sort_indices_unstable(std::vector<int>& indices, KeyOf key_of) {
+    using Key = typename Order::Key;
     std::sort(indices.begin(), indices.end(), [&](int a, int b) {
-        return detail::cost_before(static_cast<double>(cost_of(a)), static_cast<double>(cost_of(b)));
+        return Order::before(static_cast<Key>(key_of(a)), static_cast<Key>(key_of(b)));
     });
 }
 

@@ -69,6 +69,19 @@ struct StageSettings {
     bool verbose;
 };
 
+// The opt-in settings of the stages that the project's benchmarks show to pay: workers that
+// live for the run, a random stream per place, the dynamic form on every hardware thread, and
+// adaptive thread use. Nothing that describes the problem.
+template <class Solver>
+void use_recommended_thread_settings(Solver& s, int hardware_threads) {
+    s.multi_threading = true;
+    s.dynamic_threading = true;
+    s.N_threads = hardware_threads;
+    s.reusable_workers = true;
+    s.repeatable_threading = true;
+    s.adaptive_threads = true;
+}
+
 inline StageForm choose_stage_form(const StageSettings& s) {
     if (!s.multi_threading || s.N_threads == 1 || s.interactive) return StageForm::Sequential;
     if (s.adaptive_threads) return StageForm::SharedWithCaller;

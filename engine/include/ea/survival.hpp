@@ -7,14 +7,17 @@
 // member indices; the solver's own selection copies them, a generation step moves them out of
 // the merged generation it drops right after.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "carry_over.hpp"
+#include "constraints.hpp"
 #include "matrix.hpp"
 #include "niching.hpp"
 #include "pareto.hpp"
@@ -45,7 +48,9 @@ public:
         gen.sorted_indices.clear();
         gen.sorted_indices.reserve(static_cast<std::size_t>(N));
         for (int i = 0; i < N; ++i) gen.sorted_indices.push_back(i);
-        if (ga.use_quick_sort)
+        if (constrained())
+            sort_by_feasibility(gen.sorted_indices, cost_of(gen), violation_of(gen), ga.use_quick_sort);
+        else if (ga.use_quick_sort)
             quicksort_indices_SO(gen.sorted_indices, cost_of(gen), 0, N - 1);
         else
             sort_indices_unstable(gen.sorted_indices, cost_of(gen));
@@ -75,8 +80,11 @@ public:
 
     void rank_MO(Generation& gen) {
         const auto N = static_cast<unsigned int>(gen.chromosomes.size());
-        gen.fronts = non_dominated_fronts(
-            N, [&gen](unsigned int i) -> const std::vector<double>& { return gen.chromosomes[i].objectives; });
+        const auto objectives_of = [&gen](unsigned int i) -> const std::vector<double>& {
+            return gen.chromosomes[i].objectives;
+        };
+        gen.fronts = constrained() ? constrained_fronts(N, objectives_of, violation_of(gen))
+                                   : non_dominated_fronts(N, objectives_of);
         generate_selection_chance(front_ranks(gen.fronts, N), gen.selection_chance_cumulative);
     }
 
@@ -96,26 +104,36 @@ public:
         return reduced;
     }
 
+    // With constraints only feasible members move the ideal point: infeasible ones may lie
+    // beyond the feasible front (below it), where they would stretch the frame. A run starts
+    // it at +infinity then, until its first feasible member.
     void update_ideal(const Generation& g, bool reset) {
         if (reset) {
             if (g.chromosomes.empty()) throw std::runtime_error("Code should not reach here. A87946516564");
             // The translation reads N_robj components of the ideal point, so the vector that
             // seeds it must be as long as the one calculate_N_robj counted.
-            ga.many_objective.restart_ideal(reduced_objectives_of_run_length(g.chromosomes[0], ga.many_objective.N_robj));
+            std::vector<double> first = reduced_objectives_of_run_length(g.chromosomes[0], ga.many_objective.N_robj);
+            if (constrained()) first.assign(first.size(), std::numeric_limits<double>::infinity());
+            ga.many_objective.restart_ideal(std::move(first));
         }
         const std::size_t N_r_objectives = ga.many_objective.ideal_objectives.size();
-        for (const auto& X : g.chromosomes)
-            ga.many_objective.lower_ideal(reduced_objectives_of_run_length(X, N_r_objectives));
+        for (const auto& X : g.chromosomes) {
+            const std::vector<double> reduced = reduced_objectives_of_run_length(X, N_r_objectives);
+            if (!constrained() || is_feasible(X.constraint_violation)) ga.many_objective.lower_ideal(reduced);
+        }
     }
 
-    // After the ideal point has taken in g, and before the first step all of g.
+    // After the ideal point has taken in g, and before the first step all of g. With
+    // constraints (as in the constrained NSGA-III of Jain and Deb): the fronts of constrained
+    // dominance hold the feasible members first, so while no more than population members are
+    // feasible, all of them survive and the infeasible ones of the smallest violations fill the
+    // rest; only when more are feasible does the niching choose, among feasible members, in
+    // the frame of the feasible members.
     SurvivorPlan survivors_MO(const Generation& g) {
         auto& memory = ga.many_objective;
         if (memory.N_robj == 0) throw std::runtime_error("Number of the reduced objectives is zero. A68756541321");
         const auto N_chromosomes = static_cast<unsigned int>(g.chromosomes.size());
-        const Matrix norm_objectives = memory.normalized(
-            reduced_objectives_matrix(g), g.fronts.empty() ? std::vector<unsigned int>{} : g.fronts[0],
-            ga.normalization_method, ga.extreme_point_tolerance, ga.relative_extreme_point_tolerance);
+        const Matrix norm_objectives = normalized_members(g);
         if (ga.population == N_chromosomes) return {true, {}};
         require_enough_members_to_select(N_chromosomes);
         const Matrix& directions = memory.directions(ga.reference_vector_divisions);
@@ -134,13 +152,19 @@ public:
         if (plan.indices.size() >= ga.population) return plan;
 
         const auto n_to_add = static_cast<unsigned int>(ga.population - plan.indices.size());
+        const std::vector<unsigned int>& last_front = g.fronts[last_front_index];
+        // Members of one violation: none is better than another, so the first ones are taken.
+        if (constrained() && !is_feasible(g.chromosomes[last_front[0]].constraint_violation)) {
+            plan.indices.insert(plan.indices.end(), last_front.begin(), last_front.begin() + n_to_add);
+            return plan;
+        }
         const auto draw = [this] { return ga.calling_thread_draw(); };
         const std::vector<unsigned int> to_add =
             ga.enable_reference_vectors
-                ? niche_fill(n_to_add, g.fronts[last_front_index], associated_ref_vector, niche_count,
-                             distance_ref_vector, N_chromosomes, draw,
+                ? niche_fill(n_to_add, last_front, associated_ref_vector, niche_count, distance_ref_vector,
+                             N_chromosomes, draw,
                              ga.random_niche_ties ? NicheTieBreak::random : NicheTieBreak::lowest_index)
-                : random_fill(n_to_add, g.fronts[last_front_index], draw);
+                : random_fill(n_to_add, last_front, draw);
         plan.indices.insert(plan.indices.end(), to_add.begin(), to_add.end());
         return plan;
     }
@@ -176,8 +200,51 @@ public:
     }
 
 private:
+    bool constrained() const { return bool(ga.calculate_constraint_violation); }
+
     static auto cost_of(const Generation& gen) {
         return [&gen](int member) { return gen.chromosomes[static_cast<std::size_t>(member)].total_cost; };
+    }
+
+    static auto violation_of(const Generation& gen) {
+        return [&gen](auto member) { return gen.chromosomes[static_cast<std::size_t>(member)].constraint_violation; };
+    }
+
+    // Every member's reduced objectives in the normalised frame, which the memory moves on to
+    // take in g. With constraints the frame is that of the feasible members (their rows, their
+    // first front); the rows of infeasible members stay 0, and with no feasible member the
+    // memory stays as it was. Only the rows of feasible members are read then: the niching
+    // runs only on a last front of feasible members, behind whole fronts of feasible members.
+    Matrix normalized_members(const Generation& g) {
+        const std::vector<unsigned int> first_front = g.fronts.empty() ? std::vector<unsigned int>{} : g.fronts[0];
+        const Matrix reduced_rows = reduced_objectives_matrix(g);
+        if (!constrained()) return normalized(reduced_rows, first_front);
+        std::vector<unsigned int> feasible, feasible_first_front;
+        for (unsigned int i = 0; i < reduced_rows.get_n_rows(); ++i)
+            if (is_feasible(g.chromosomes[i].constraint_violation)) feasible.push_back(i);
+        Matrix norm_objectives(reduced_rows.get_n_rows(), reduced_rows.get_n_cols());
+        if (feasible.empty()) return norm_objectives;
+        // Before a selection the first front holds feasible members only, when there are any.
+        for (unsigned int member : first_front)
+            feasible_first_front.push_back(static_cast<unsigned int>(
+                std::lower_bound(feasible.begin(), feasible.end(), member) - feasible.begin()));
+        const Matrix feasible_norm = normalized(rows_of(reduced_rows, feasible), feasible_first_front);
+        for (unsigned int k = 0; k < feasible.size(); ++k)
+            for (unsigned int j = 0; j < feasible_norm.get_n_cols(); ++j)
+                norm_objectives(feasible[k], j) = feasible_norm(k, j);
+        return norm_objectives;
+    }
+
+    Matrix normalized(const Matrix& reduced_rows, const std::vector<unsigned int>& first_front) {
+        return ga.many_objective.normalized(reduced_rows, first_front, ga.normalization_method,
+                                            ga.extreme_point_tolerance, ga.relative_extreme_point_tolerance);
+    }
+
+    static Matrix rows_of(const Matrix& m, const std::vector<unsigned int>& rows) {
+        Matrix picked(static_cast<unsigned int>(rows.size()), m.get_n_cols());
+        for (unsigned int k = 0; k < rows.size(); ++k)
+            for (unsigned int j = 0; j < m.get_n_cols(); ++j) picked(k, j) = m(rows[k], j);
+        return picked;
     }
 
     // The first N_robj reduced objectives of every member, one row each.
