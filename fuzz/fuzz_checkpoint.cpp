@@ -1,8 +1,8 @@
 // libFuzzer target for loading checkpoints, as an attacker would edit them: the input bytes
-// pick one of the valid checkpoints that small seeded runs of each mode wrote (generation 0
-// and a few steps later), edit its fields (a token, all values of a line, a count, a whole
-// line, lines deleted, repeated or swapped, a byte flipped, the text cut short) and, nearly
-// always, recompute the checksum so that the edit passes it.
+// pick one of the valid checkpoints that small seeded runs of each mode wrote, with and
+// without a constraint (generation 0 and a few steps later), edit its fields (a token, all
+// values of a line, a count, a whole line, lines deleted, repeated or swapped, a byte flipped,
+// the text cut short) and, nearly always, recompute the checksum so that the edit passes it.
 //
 // Loading must either refuse the file with a std::runtime_error, or give a state that runs:
 // solve_resume, under a generation_max two steps beyond the loaded generation, must end both
@@ -15,6 +15,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -51,7 +52,17 @@ using Generation = Solver::thisGenerationType;
 using Rnd01 = std::function<double(void)>;
 
 constexpr unsigned population = 12;
-constexpr EA::GA_MODE modes[] = {EA::GA_MODE::SOGA, EA::GA_MODE::IGA, EA::GA_MODE::NSGA_III};
+// The runs whose checkpoints the edits start from: each mode, and the modes that rank by
+// constraints with a constraint that about half of the first members break.
+struct Run {
+    EA::GA_MODE mode;
+    bool constrained;
+};
+constexpr Run runs[] = {{EA::GA_MODE::SOGA, false},
+                        {EA::GA_MODE::IGA, false},
+                        {EA::GA_MODE::NSGA_III, false},
+                        {EA::GA_MODE::SOGA, true},
+                        {EA::GA_MODE::NSGA_III, true}};
 
 using ea_fuzz::finding;
 using ea_fuzz::tracing;
@@ -59,7 +70,10 @@ using ea_fuzz::tracing;
 // Genes of any length (an edited member may have none); the costs never throw.
 double gene(const Genes& x, std::size_t k) { return x.empty() ? 0.0 : x[k % x.size()]; }
 
-void configure(Solver& ga, EA::GA_MODE mode) {
+void configure(Solver& ga, Run run) {
+    const EA::GA_MODE mode = run.mode;
+    if (run.constrained)
+        ga.calculate_constraint_violation = [](const Chromosome& X) { return std::max(0.0, gene(X.genes, 1) - 0.5); };
     ga.problem_mode = mode;
     ga.population = population;
     ga.elite_count = 3;
@@ -136,15 +150,15 @@ void write_file(const std::string& path, const std::string& text) {
     file << text;
 }
 
-// The valid checkpoints the edits start from: each mode after generation 0 (no extreme points
+// The valid checkpoints the edits start from: each run after generation 0 (no extreme points
 // or directions yet) and after three steps.
 const std::vector<std::string>& valid_checkpoints() {
     static const std::vector<std::string> texts = [] {
         std::vector<std::string> result;
         const std::string path = temporary_path("seed");
-        for (EA::GA_MODE mode : modes) {
+        for (const Run run : runs) {
             Solver ga;
-            configure(ga, mode);
+            configure(ga, run);
             ga.reseed(7);
             ga.solve_init();
             ga.save_checkpoint(path);
@@ -311,9 +325,10 @@ bool too_large_to_run(const Solver& ga) {
     }
 }
 
-void load_and_resume(EA::GA_MODE mode, const std::string& path, unsigned tries_per_place_max) {
+void load_and_resume(Run run, const std::string& path, unsigned tries_per_place_max) {
+    const EA::GA_MODE mode = run.mode;
     Solver ga;
-    configure(ga, mode);
+    configure(ga, run);
     ga.tries_per_place_max = tries_per_place_max;
     try {
         ga.load_checkpoint(path);
@@ -348,7 +363,7 @@ void load_and_resume(EA::GA_MODE mode, const std::string& path, unsigned tries_p
     try {
         ga.save_checkpoint(again);
         Solver reloaded;
-        configure(reloaded, mode);
+        configure(reloaded, run);
         reloaded.load_checkpoint(again);
     } catch (const std::exception& e) {
         std::filesystem::remove(again);
@@ -363,12 +378,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     std::size_t base = 0;
     const std::string text = edited_text(in, base);
-    const EA::GA_MODE mode = modes[base / 2];
+    const Run run = runs[base / 2];
     const unsigned small_bound = in.ConsumeIntegralInRange<unsigned>(1, 40);
     const std::string path = temporary_path("edited");
     write_file(path, text);
-    load_and_resume(mode, path, small_bound);
-    load_and_resume(mode, path, 0);
+    load_and_resume(run, path, small_bound);
+    load_and_resume(run, path, 0);
     std::filesystem::remove(path);
     return 0;
 }

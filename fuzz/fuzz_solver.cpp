@@ -940,9 +940,7 @@ public:
         for (unsigned step = 0; step < plan.resumes && stop == EA::StopReason::Undefined; ++step)
             stop = s.solve_next_generation();
         // A stopped step is dropped whole, so what is left is always a whole generation to save.
-        // (Checkpoints of format 1 hold no constraint violations: a constrained run is not
-        // saved here until they do.)
-        if (!meddled() && !s.calculate_constraint_violation) {
+        if (!meddled()) {
             const std::string path = (std::filesystem::temp_directory_path() /
                                       ("ea_fuzz_checkpoint_" + std::to_string(::getpid())))
                                          .string();

@@ -129,6 +129,12 @@ void configure(Solver& ga, GA_MODE mode, ReportLog& log) {
     }
 }
 
+// A constraint that about half of the first members break (the second gene at most 0.5), so
+// that the ranking and the stop test read violations.
+void constrain(Solver& ga) {
+    ga.calculate_constraint_violation = [](const Chromosome& X) { return std::max(0.0, X.genes[1] - 0.5); };
+}
+
 std::string read_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -189,13 +195,49 @@ std::string chances_line(const std::vector<double>& chances) {
     return text;
 }
 
+// The file as the first format held it: no tag, no usage, no unit-free range, no violations.
+std::string as_format_1(const std::string& text) {
+    static const std::vector<std::string> added = {"tag",
+                                                   "evaluations",
+                                                   "run_seconds",
+                                                   "objective_range_best",
+                                                   "objective_range_worst",
+                                                   "feasible_count",
+                                                   "best_constraint_violation",
+                                                   "average_constraint_violation"};
+    std::istringstream in(text);
+    std::string old = "ea-checkpoint 1\n";
+    std::string format_line;
+    std::getline(in, format_line);
+    for (std::string line; std::getline(in, line);) {
+        const std::string label = line.substr(0, line.find(' '));
+        if (std::find(added.begin(), added.end(), label) != added.end()) continue;
+        if (label == "summary")
+            for (int k = 0; k < 3; ++k) line.erase(line.rfind(' '));
+        if (label == "member") {
+            const std::size_t at = line.find(" violation ");
+            line.erase(at, line.find(" data ") - at);
+        }
+        old += line + "\n";
+    }
+    return with_fresh_checksum(old);
+}
+
 // Everything the solver would save, without the generation's timing, which no two runs share.
+// A checkpoint's text without what the machine decides: its checksum, the generation's time
+// and the run's seconds.
+std::string state_of_text(std::string text) {
+    text.erase(text.rfind("checksum fnv1a64 "));
+    text.erase(text.find("\nexe_time "));
+    // The times are the machine's, not the run's.
+    const std::size_t seconds = text.find("\nrun_seconds ");
+    text.erase(seconds, text.find('\n', seconds + 1) - seconds);
+    return text;
+}
+
 std::string state_of(Solver& ga, const fs::path& path) {
     ga.save_checkpoint(path.string());
-    std::string text = read_file(path);
-    text.erase(text.rfind("checksum fnv1a64 "));
-    const std::size_t timing = text.find("\nexe_time ");
-    return text.substr(0, timing);
+    return state_of_text(read_file(path));
 }
 
 class TemporaryFolder {
@@ -237,11 +279,21 @@ void expect_same_generation(const Generation& a, const Generation& b) {
 
 // ---- a resumed run continues exactly ----------------------------------------------------------
 
-class ResumedRun : public ::testing::TestWithParam<GA_MODE> {};
+struct ResumedRunCase {
+    GA_MODE mode;
+    bool constrained;
+};
+
+class ResumedRun : public ::testing::TestWithParam<ResumedRunCase> {};
 
 TEST_P(ResumedRun, EndsExactlyAsTheUninterruptedRun) {
-    const GA_MODE mode = GetParam();
-    TemporaryFolder folder("resume_" + std::to_string(int(mode)));
+    const GA_MODE mode = GetParam().mode;
+    const bool constrained = GetParam().constrained;
+    const auto configure = [constrained](Solver& ga, GA_MODE m, ReportLog& log) {
+        ::configure(ga, m, log);
+        if (constrained) constrain(ga);
+    };
+    TemporaryFolder folder("resume_" + std::to_string(int(mode)) + (constrained ? "c" : ""));
     const fs::path automatic = folder.path / "auto.ckpt";
     const fs::path manual = folder.path / "gen12.ckpt";
 
@@ -292,9 +344,14 @@ TEST_P(ResumedRun, EndsExactlyAsTheUninterruptedRun) {
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"auto.ckpt", "gen12.ckpt", "resumed_end", "whole_end"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, ResumedRun, ::testing::Values(GA_MODE::SOGA, GA_MODE::IGA, GA_MODE::NSGA_III),
-                         [](const ::testing::TestParamInfo<GA_MODE>& info) {
-                             return std::string(EA::mode_name(info.param));
+INSTANTIATE_TEST_SUITE_P(Modes, ResumedRun,
+                         ::testing::Values(ResumedRunCase{GA_MODE::SOGA, false}, ResumedRunCase{GA_MODE::IGA, false},
+                                           ResumedRunCase{GA_MODE::NSGA_III, false},
+                                           ResumedRunCase{GA_MODE::SOGA, true},
+                                           ResumedRunCase{GA_MODE::NSGA_III, true}),
+                         [](const ::testing::TestParamInfo<ResumedRunCase>& info) {
+                             return std::string(EA::mode_name(info.param.mode)) +
+                                    (info.param.constrained ? "_WithConstraints" : "");
                          });
 
 // A step cut short by a stop request is dropped whole, and so is its checkpoint: the file keeps
@@ -318,13 +375,18 @@ TEST(AutomaticCheckpoint, SkipsAStoppedStepAndHoldsWhatTheStopKept) {
     EXPECT_EQ(ga.generation_step, 6);
     const std::string text = read_file(file);
     EXPECT_NE(text.find("\ngeneration_step 6\n"), std::string::npos);
-    // All but the random engine, which the dropped step has drawn from.
     const auto without_random_engine = [](std::string t) {
         const std::size_t start = t.find("\nrandom_engine ");
         return t.erase(start, t.find('\n', start + 1) - start);
     };
-    EXPECT_EQ(without_random_engine(state_of(ga, folder.path / "kept")),
-              without_random_engine(text.substr(0, text.find("\nexe_time "))));
+    // All but the random engine and the evaluations, which the dropped step has drawn from and
+    // added to.
+    const auto without_engine_and_evaluations = [&](std::string t) {
+        const std::size_t start = t.find("\nevaluations ");
+        return without_random_engine(t.erase(start, t.find('\n', start + 1) - start));
+    };
+    EXPECT_EQ(without_engine_and_evaluations(state_of(ga, folder.path / "kept")),
+              without_engine_and_evaluations(state_of_text(text)));
 }
 
 // The automatic checkpoint after the last generation holds a run whose stop test has already
@@ -380,21 +442,87 @@ TEST(CheckpointFile, IsReadableTextInAFixedOrder) {
         if (labels.empty() || labels.back() != label) labels.push_back(label);
     }
     const std::vector<std::string> expected = {
-        "ea-checkpoint", "mode", "population", "N_robj", "generation_step", "average_stall_count",
-        "best_stall_count", "random_engine", "ideal_objectives", "extreme_objectives", "scalarized_objectives_min",
-        "reference_vector_divisions", "chosen_divisions", "divisions_chosen_for", "reference_vectors",
-        "reference_vectors_divisions", "generations_so_abs", "summary", "members", "member",
-        "sorted_indices", "fronts", "selection_chance_cumulative", "best_total_cost", "average_cost",
-        "best_chromosome_index", "exe_time", "checksum"};
+        "ea-checkpoint", "mode", "tag", "population", "N_robj", "generation_step", "average_stall_count",
+        "best_stall_count", "random_engine", "evaluations", "run_seconds", "ideal_objectives", "extreme_objectives",
+        "scalarized_objectives_min", "objective_range_best", "objective_range_worst", "reference_vector_divisions",
+        "chosen_divisions", "divisions_chosen_for", "reference_vectors", "reference_vectors_divisions",
+        "generations_so_abs", "summary", "members", "member", "sorted_indices", "fronts",
+        "selection_chance_cumulative", "best_total_cost", "average_cost", "feasible_count",
+        "best_constraint_violation", "average_constraint_violation", "best_chromosome_index", "exe_time", "checksum"};
     EXPECT_EQ(labels, expected);
-    EXPECT_EQ(text.rfind("ea-checkpoint 1\nmode SOGA\npopulation 20\nN_robj 0\ngeneration_step 1\n", 0), 0u);
+    EXPECT_EQ(text.rfind("ea-checkpoint 2\nmode SOGA\ntag 0:\npopulation 20\nN_robj 0\ngeneration_step 1\n", 0), 0u);
     const Chromosome& X = ga.last_generation.chromosomes[0];
     std::ostringstream member;
     member << "\nmember 0 total_cost ";
     EA::serial::write(member, X.total_cost);
-    member << "objectives 0 data ";
+    member << "objectives 0 violation 0x0p+0 data ";
     ga.write_member(member, X.genes, X.middle_costs);
     EXPECT_NE(text.find(member.str().substr(0, member.str().size() - 1) + "\n"), std::string::npos) << member.str();
+}
+
+// A file of the first format loads, with nothing used yet for the budgets, and the run goes on
+// exactly as from the same generation in the present format.
+TEST(CheckpointFile, OfTheFirstFormatLoadsAndRunsOnAsTheSameGenerationWould) {
+    for (const GA_MODE mode : {GA_MODE::SOGA, GA_MODE::NSGA_III}) {
+        SCOPED_TRACE(EA::mode_name(mode));
+        TemporaryFolder folder(std::string("format_1_") + EA::mode_name(mode));
+        ReportLog log;
+        Solver writer;
+        configure(writer, mode, log);
+        writer.reseed(3);
+        writer.solve_init();
+        for (int i = 0; i < 4; ++i) writer.solve_next_generation();
+        const fs::path present = folder.path / "present.ckpt", first = folder.path / "first.ckpt";
+        writer.save_checkpoint(present.string());
+        write_file(first, as_format_1(read_file(present)));
+
+        ReportLog present_log, first_log;
+        Solver from_present, from_first;
+        configure(from_present, mode, present_log);
+        configure(from_first, mode, first_log);
+        from_present.load_checkpoint(present.string());
+        from_first.load_checkpoint(first.string());
+        EXPECT_EQ(from_present.evaluation_count(), writer.evaluation_count());
+        EXPECT_EQ(from_first.evaluation_count(), 0u);
+        const unsigned long long used = writer.evaluation_count();
+        from_present.solve_resume();
+        from_first.solve_resume();
+        EXPECT_EQ(first_log, present_log);
+        EXPECT_EQ(from_first.evaluation_count(), from_present.evaluation_count() - used);
+        const auto without_evaluations = [](std::string t) {
+            const std::size_t start = t.find("\nevaluations ");
+            return t.erase(start, t.find('\n', start + 1) - start);
+        };
+        EXPECT_EQ(without_evaluations(state_of(from_first, folder.path / "first_end")),
+                  without_evaluations(state_of(from_present, folder.path / "present_end")));
+    }
+}
+
+// What a run has used goes on from the file: its evaluations, and its seconds up to the saved
+// generation.
+TEST(CheckpointFile, KeepsWhatTheRunHasUsedForItsBudgets) {
+    TemporaryFolder folder("usage");
+    const fs::path file = folder.path / "run.ckpt";
+    ReportLog log;
+    Solver writer;
+    configure(writer, GA_MODE::SOGA, log);
+    writer.reseed(4);
+    writer.solve_init();
+    writer.solve_next_generation();
+    writer.save_checkpoint(file.string());
+    const std::string text = read_file(file);
+    write_file(file, with_fresh_checksum(replace_line(text, "run_seconds", "run_seconds 0x1.2cp+6")));  // 75 s
+
+    Solver resumed;
+    configure(resumed, GA_MODE::SOGA, log);
+    resumed.load_checkpoint(file.string());
+    EXPECT_EQ(resumed.evaluation_count(), writer.evaluation_count());
+    EXPECT_GE(resumed.run_seconds(), 75.0);
+    EXPECT_LT(resumed.run_seconds(), 75.0 + 60.0);
+    // A time budget the earlier process used up stops the resumed run before another step.
+    resumed.time_budget_seconds = 60.0;
+    EXPECT_EQ(resumed.solve_resume(), StopReason::TimeBudget);
+    EXPECT_EQ(resumed.generation_step, 1);
 }
 
 // ---- bad files --------------------------------------------------------------------------------
@@ -431,13 +559,13 @@ const BadFileCase bad_files[] = {
      },
      as_set, last_line, "checksum mismatch (the file says "},
     {"Foreign", GA_MODE::SOGA, [](const std::string&) { return std::string("P6\n640 480\n255\n"); }, as_set, 1,
-     "not an ea checkpoint: it starts with 'P6' instead of 'ea-checkpoint 1'"},
+     "not an ea checkpoint: it starts with 'P6' instead of 'ea-checkpoint 2'"},
     {"OtherVersion", GA_MODE::SOGA,
-     [](const std::string& t) { return "ea-checkpoint 2" + t.substr(t.find('\n')); }, as_set, 1,
-     "checkpoint format version '2'; this engine reads 'ea-checkpoint 1'"},
+     [](const std::string& t) { return "ea-checkpoint 3" + t.substr(t.find('\n')); }, as_set, 1,
+     "checkpoint format version '3'; this engine reads 'ea-checkpoint 1' to 'ea-checkpoint 2'"},
     {"OtherMode", GA_MODE::IGA, unchanged, as_set, 2,
      "the checkpoint is of a run in mode IGA, but the solver is set for SOGA"},
-    {"OtherPopulation", GA_MODE::SOGA, unchanged, [](Solver& ga) { ga.population = 24; }, 3,
+    {"OtherPopulation", GA_MODE::SOGA, unchanged, [](Solver& ga) { ga.population = 24; }, 4,
      "the checkpoint is of a run with population 20, but the solver is set for 24"},
     {"OtherObjectiveCount", GA_MODE::NSGA_III, unchanged,
      [](Solver& ga) {
@@ -445,7 +573,7 @@ const BadFileCase bad_files[] = {
              return std::vector<double>{X.middle_costs.f1, X.middle_costs.f2};
          };
      },
-     4,
+     5,
      "the checkpoint is of a run with 3 objectives and 3 reduced objectives, but this solver's callbacks give 2 "
      "and 2 for its first member"},
     {"OtherReductions", GA_MODE::NSGA_III, unchanged,
@@ -454,14 +582,14 @@ const BadFileCase bad_files[] = {
              return std::vector<double>{o[0] + o[1], o[2]};
          };
      },
-     4, "this solver's callbacks give 3 and 2 for its first member"},
+     5, "this solver's callbacks give 3 and 2 for its first member"},
     // Files a person edited, with the checksum made to fit again.
     {"MisspelledField", GA_MODE::SOGA,
      [](const std::string& t) { return with_fresh_checksum(replace_line(t, "population", "populaton 20")); }, as_set,
-     3, "expected the field 'population', found 'populaton'"},
+     4, "expected the field 'population', found 'populaton'"},
     {"BadNumber", GA_MODE::SOGA,
      [](const std::string& t) { return with_fresh_checksum(replace_line(t, "generation_step", "generation_step 1x")); },
-     as_set, 5, "field 'generation_step': EA::serial::read: expected an integer, found '1x'"},
+     as_set, 6, "field 'generation_step': EA::serial::read: expected an integer, found '1x'"},
     {"RankingNotAPermutation", GA_MODE::SOGA,
      [](const std::string& t) {
          return with_fresh_checksum(
@@ -524,7 +652,7 @@ const BadFileCase bad_files[] = {
      as_set, 0, "field 'random_engine': the generator's state is all zero"},
     {"StallCountAboveTheSteps", GA_MODE::SOGA,
      [](const std::string& t) { return with_fresh_checksum(replace_line(t, "best_stall_count", "best_stall_count 9")); },
-     as_set, 7, "field 'best_stall_count': the count 9 is above the 3 generation steps made"},
+     as_set, 8, "field 'best_stall_count': the count 9 is above the 3 generation steps made"},
     {"SingleObjectiveWithoutBestMember", GA_MODE::SOGA,
      [](const std::string& t) {
          return with_fresh_checksum(replace_line(t, "best_chromosome_index", "best_chromosome_index -1"));
@@ -534,15 +662,15 @@ const BadFileCase bad_files[] = {
      [](const std::string& t) {
          return with_fresh_checksum(replace_line(t, "ideal_objectives", "ideal_objectives 2 0x0p+0 0x0p+0"));
      },
-     as_set, 9, "field 'ideal_objectives': the ideal point has 2 components for 3 reduced objectives"},
+     as_set, 12, "field 'ideal_objectives': the ideal point has 2 components for 3 reduced objectives"},
     {"IdealPointTooLong", GA_MODE::NSGA_III,
      [](const std::string& t) {
          return with_fresh_checksum(replace_line(t, "ideal_objectives", "ideal_objectives 4 0x0p+0 0x0p+0 0x0p+0 0x0p+0"));
      },
-     as_set, 9, "the ideal point has 4 components for 3 reduced objectives"},
+     as_set, 12, "the ideal point has 4 components for 3 reduced objectives"},
     {"ExtremePointsOfAnotherShape", GA_MODE::NSGA_III,
      [](const std::string& t) { return with_fresh_checksum(without_last_row(t, "extreme_objectives", 3, 3)); }, as_set,
-     10, "field 'extreme_objectives': the extreme points are 2 by 3 for 3 reduced objectives"},
+     13, "field 'extreme_objectives': the extreme points are 2 by 3 for 3 reduced objectives"},
     {"ScalarisedMinimaOfAnotherLength", GA_MODE::NSGA_III,
      [](const std::string& t) {
          return with_fresh_checksum(
@@ -582,6 +710,34 @@ const BadFileCase bad_files[] = {
          return with_fresh_checksum(replace_line(t, "reference_vectors_divisions", "reference_vectors_divisions 5"));
      },
      as_set, 0, "not the lattice of 5 divisions"},
+    {"OtherTag", GA_MODE::SOGA, unchanged, [](Solver& ga) { ga.checkpoint_tag = "truss v2"; }, 3,
+     "the checkpoint's tag is '', but the solver's checkpoint_tag is 'truss v2': it was written by another program, "
+     "or for another problem"},
+    {"FormatOneWhereTheSolverHasATag", GA_MODE::SOGA, as_format_1, [](Solver& ga) { ga.checkpoint_tag = "truss"; },
+     1, "the checkpoint (format 1) holds no tag, but the solver's checkpoint_tag is 'truss'"},
+    // The members' violations are what the next ranking reads: a run goes on only as it ran.
+    {"ConstrainedRunInASolverWithoutConstraints", GA_MODE::SOGA,
+     [](const std::string& t) { return with_fresh_checksum(replace_line(t, "feasible_count", "feasible_count 20")); },
+     as_set, 0, "the checkpoint is of a run with constraints, but the solver has no calculate_constraint_violation"},
+    {"RunWithoutConstraintsInAConstrainedSolver", GA_MODE::NSGA_III, unchanged, constrain, 0,
+     "the checkpoint is of a run without constraints, but the solver has calculate_constraint_violation: its "
+     "members' violations are not known"},
+    {"FormatOneInAConstrainedSolver", GA_MODE::SOGA, as_format_1, constrain, 0,
+     "the checkpoint (format 1) holds no constraint violations, but the solver has calculate_constraint_violation"},
+    {"NegativeViolation", GA_MODE::SOGA,
+     [](const std::string& t) {
+         std::string line = t.substr(t.find("\nmember 3 ") + 1);
+         line = line.substr(0, line.find('\n'));
+         line.replace(line.find(" violation 0x0p+0 "), 18, " violation -0x1p+0 ");
+         return with_fresh_checksum(replace_line(t, "member 3", line));
+     },
+     as_set, 0, "field 'member': member 3 has the constraint violation -1; a violation is finite and at least 0"},
+    {"FeasibleCountOfOtherMembers", GA_MODE::SOGA,
+     [](const std::string& t) { return with_fresh_checksum(replace_line(t, "feasible_count", "feasible_count 5")); },
+     as_set, 0, "field 'feasible_count': 5 feasible members, but 20 have the violation 0"},
+    {"NegativeRunSeconds", GA_MODE::SOGA,
+     [](const std::string& t) { return with_fresh_checksum(replace_line(t, "run_seconds", "run_seconds -0x1p+0")); },
+     as_set, 0, "field 'run_seconds': -1 seconds; the time a run used is finite and at least 0"},
     {"FieldAfterTheLast", GA_MODE::SOGA,
      [](const std::string& t) { return with_fresh_checksum(t.substr(0, t.rfind("checksum")) + "extra 1\n" + t.substr(t.rfind("checksum"))); }, as_set,
      0, "unexpected field 'extra' after the last field"},
@@ -833,7 +989,7 @@ TEST(CheckpointThroughALink, ReplacesTheFileTheLinkLeadsTo) {
     ga.solve_init();
     ga.save_checkpoint(link.string());
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(link)));
-    EXPECT_EQ(read_file(target).rfind("ea-checkpoint 1\n", 0), 0u);
+    EXPECT_EQ(read_file(target).rfind("ea-checkpoint 2\n", 0), 0u);
     EXPECT_EQ(folder.entries(), (std::vector<std::string>{"elsewhere", "run.ckpt"}));
     EXPECT_EQ(fs::directory_iterator(folder.path / "elsewhere")->path().filename(), "run.ckpt");
     Solver loaded;

@@ -56,6 +56,7 @@ struct CheckpointExpectations {
     GA_MODE problem_mode = GA_MODE::SOGA;
     unsigned int population = 0;
     std::string tag;
+    bool constrained = false;  // whether the solver has calculate_constraint_violation
     std::function<std::string(const CheckpointState<GeneType, MiddleCostType>&)> objective_count_mismatch;
     WriteMember<GeneType, MiddleCostType> write_member;
 };
@@ -163,7 +164,8 @@ public:
     void summaries(const char* label, const char* line_label, const std::vector<Summary>& list) {
         w.field(label, list.size());
         for (std::size_t i = 0; i < list.size(); ++i)
-            w.field(line_label, i, list[i].best_total_cost, list[i].average_cost);
+            w.field(line_label, i, list[i].best_total_cost, list[i].average_cost, list[i].feasible_count,
+                    list[i].best_constraint_violation, list[i].average_constraint_violation);
     }
 
     void lists(const char* label, const char* line_label, const std::vector<std::vector<unsigned int>>& list) {
@@ -187,6 +189,8 @@ private:
         serial::write(line, X.total_cost);
         line << "objectives ";
         serial::write(line, X.objectives);
+        line << "violation ";
+        serial::write(line, X.constraint_violation);
         line << "data " << member_data(write_member, X, i);
         if (line.str().size() + 7 > checkpoint_member_line_max_bytes)
             throw std::runtime_error("save_checkpoint: member " + std::to_string(i) + " takes " +
@@ -293,16 +297,23 @@ public:
         return value;
     }
 
-    // A labelled field whose values are `index` followed by one value of type T.
-    template <typename T>
-    T indexed(const std::string& label, std::size_t index, LineBound bound) {
+    // A labelled field whose values are `index` followed by what read_values reads.
+    template <class ReadValues>
+    void indexed_line(const std::string& label, std::size_t index, LineBound bound, ReadValues read_values) {
         std::istringstream in(field(label, bound));
         const auto written_index = read_value<std::size_t>(in, label);
         if (written_index != index)
             fail_at_line(line_number(), "field '" + label + "' has index " + std::to_string(written_index) +
                                             ", expected " + std::to_string(index));
-        const T value = read_value<T>(in, label);
+        read_values(in);
         require_end(in, label);
+    }
+
+    // A labelled field whose values are `index` followed by one value of type T.
+    template <typename T>
+    T indexed(const std::string& label, std::size_t index, LineBound bound) {
+        T value{};
+        indexed_line(label, index, bound, [&](std::istream& in) { value = read_value<T>(in, label); });
         return value;
     }
 
@@ -445,11 +456,18 @@ public:
     template <typename Summary>
     void summaries(const char* label, const char* line_label, std::vector<Summary>& list) {
         const std::size_t n = r.count(label, line_label);
-        GenerationType<GeneType, MiddleCostType> summary;
+        const bool with_violations = file_version_ >= 2;
+        const std::string name = line_label;
+        GenerationType<GeneType, MiddleCostType> summary;  // without violations: the unconstrained values
         for (std::size_t i = 0; i < n; ++i) {
-            const auto costs = r.indexed<std::pair<double, double>>(line_label, i, values(3));
-            summary.best_total_cost = costs.first;
-            summary.average_cost = costs.second;
+            r.indexed_line(line_label, i, values(with_violations ? 6 : 3), [&](std::istream& in) {
+                summary.best_total_cost = r.read_value<double>(in, name);
+                summary.average_cost = r.read_value<double>(in, name);
+                if (!with_violations) return;
+                summary.feasible_count = r.read_value<int>(in, name);
+                summary.best_constraint_violation = r.read_value<double>(in, name);
+                summary.average_constraint_violation = r.read_value<double>(in, name);
+            });
             list.emplace_back(summary);
         }
     }
@@ -479,7 +497,7 @@ private:
 };
 
 template <typename GeneType, typename MiddleCostType>
-void read_member_line(const CheckpointReader& r, const ReadMember<GeneType, MiddleCostType>& read_member,
+void read_member_line(const CheckpointReader& r, int version, const ReadMember<GeneType, MiddleCostType>& read_member,
                       std::size_t index, const MemberLine& member, ChromosomeType<GeneType, MiddleCostType>& X) {
     const std::size_t at = member.line;
     std::istringstream in(member.text);
@@ -491,6 +509,10 @@ void read_member_line(const CheckpointReader& r, const ReadMember<GeneType, Midd
     X.total_cost = r.read_value<double>(in, "member", at);
     r.require_word(in, "objectives", "member", at);
     X.objectives = r.read_value<std::vector<double>>(in, "member", at);
+    if (version >= 2) {
+        r.require_word(in, "violation", "member", at);
+        X.constraint_violation = r.read_value<double>(in, "member", at);
+    }
     r.require_word(in, "data", "member", at);
     const auto position = in.tellg();
     std::string data = position < 0 ? std::string() : member.text.substr(static_cast<std::size_t>(position));
@@ -530,24 +552,39 @@ void require_member_read_back_whole(const CheckpointReader& r, const WriteMember
 // The members from their lines, each line's text given up once it is read; with write_member
 // at hand each is also checked to read back whole.
 template <typename GeneType, typename MiddleCostType>
-void read_members(const CheckpointReader& r, std::vector<MemberLine>& member_lines,
+void read_members(const CheckpointReader& r, int version, std::vector<MemberLine>& member_lines,
                   const ReadMember<GeneType, MiddleCostType>& read_member,
                   const WriteMember<GeneType, MiddleCostType>& write_member, GenerationType<GeneType, MiddleCostType>& g) {
     g.chromosomes.reserve(member_lines.size());
     for (std::size_t i = 0; i < member_lines.size(); ++i) {
         g.chromosomes.emplace_back();
-        read_member_line(r, read_member, i, member_lines[i], g.chromosomes.back());
+        read_member_line(r, version, read_member, i, member_lines[i], g.chromosomes.back());
         if (write_member) require_member_read_back_whole(r, write_member, i, member_lines[i], g.chromosomes.back());
         std::string().swap(member_lines[i].text);
     }
 }
 
+// A run with constraints goes on only with them, and one without only without: the members'
+// violations are what the ranking of the next step reads.
+inline std::string constraints_mismatch(bool file_constrained, bool solver_constrained, int version) {
+    if (file_constrained == solver_constrained) return {};
+    if (file_constrained)
+        return "the checkpoint is of a run with constraints, but the solver has no calculate_constraint_violation";
+    return std::string("the checkpoint ") +
+           (version < 2 ? "(format " + std::to_string(version) + ") holds no constraint violations"
+                        : "is of a run without constraints") +
+           ", but the solver has calculate_constraint_violation: its members' violations are not known";
+}
+
 // A state read whole must be one that a run reaches and that this solver can go on from.
 template <typename GeneType, typename MiddleCostType>
-void require_loadable(const CheckpointReader& reader, const CheckpointState<GeneType, MiddleCostType>& state,
+void require_loadable(const CheckpointReader& reader, int version, const CheckpointState<GeneType, MiddleCostType>& state,
                       const CheckpointExpectations<GeneType, MiddleCostType>& expected) {
     if (const auto wrong = find_inconsistency(state))
         reader.fail_at_field(wrong.field, "field '" + wrong.field + "': " + wrong.message);
+    const std::string constraints = constraints_mismatch(state.last_generation.feasible_count >= 0,
+                                                         expected.constrained, version);
+    if (!constraints.empty()) reader.fail_at_field(version >= 2 ? "feasible_count" : "members", constraints);
     if (is_single_objective(state.problem_mode)) return;
     if (expected.objective_count_mismatch) {
         const std::string why = expected.objective_count_mismatch(state);
@@ -600,9 +637,9 @@ CheckpointState<GeneType, MiddleCostType> read_checkpoint(
         reader.fail_at_line(1, "the checkpoint (format " + std::to_string(version) +
                                    ") holds no tag, but the solver's checkpoint_tag is '" +
                                    checkpoint_detail::excerpt(expected.tag) + "'");
-    checkpoint_detail::read_members(reader, fields.member_lines, read_member, expected.write_member,
+    checkpoint_detail::read_members(reader, version, fields.member_lines, read_member, expected.write_member,
                                     state.last_generation);
-    checkpoint_detail::require_loadable(reader, state, expected);
+    checkpoint_detail::require_loadable(reader, version, state, expected);
     return state;
 }
 

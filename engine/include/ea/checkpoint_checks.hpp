@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "checkpoint_state.hpp"
+#include "constraints.hpp"
 #include "matrix.hpp"
 #include "mode.hpp"
 #include "pareto.hpp"
@@ -151,6 +152,38 @@ Inconsistency unusable_many_objective_memory(const CheckpointState<GeneType, Mid
     return {};
 }
 
+// The violations that the next step's ranking and stop test read: each finite and at least 0,
+// and the generation's count of feasible members the count of its members of violation 0 (-1,
+// a run without constraints, has none above 0).
+template <typename GeneType, typename MiddleCostType>
+Inconsistency unusable_violations(const CheckpointState<GeneType, MiddleCostType>& s) {
+    const auto& g = s.last_generation;
+    int feasible = 0;
+    for (std::size_t i = 0; i < g.chromosomes.size(); ++i) {
+        const double v = g.chromosomes[i].constraint_violation;
+        if (!is_valid_violation(v))
+            return {"member", "member " + std::to_string(i) + " has the constraint violation " + exact_text(v) +
+                                  "; a violation is finite and at least 0"};
+        feasible += is_feasible(v) ? 1 : 0;
+    }
+    const int n = static_cast<int>(g.chromosomes.size());
+    if (g.feasible_count == -1 ? feasible != n : g.feasible_count != feasible)
+        return {"feasible_count", std::to_string(g.feasible_count) + (g.feasible_count == -1
+                                      ? " (a run without constraints), but " + std::to_string(n - feasible) +
+                                            " members have a violation above 0"
+                                      : " feasible members, but " + std::to_string(feasible) + " have the violation 0")};
+    for (std::size_t i = 0; i < s.generations_so_abs.size(); ++i) {
+        const auto& summary = s.generations_so_abs[i];
+        if (summary.feasible_count < -1 || !is_valid_violation(summary.best_constraint_violation) ||
+            !is_valid_violation(summary.average_constraint_violation))
+            return {"summary", "summary " + std::to_string(i) + " holds a feasible count below -1 or a violation "
+                                                                 "that is not finite and at least 0"};
+    }
+    if (!(s.run_seconds >= 0.0 && s.run_seconds <= std::numeric_limits<double>::max()))
+        return {"run_seconds", exact_text(s.run_seconds) + " seconds; the time a run used is finite and at least 0"};
+    return {};
+}
+
 template <typename GeneType, typename MiddleCostType>
 Inconsistency find_inconsistency(const CheckpointState<GeneType, MiddleCostType>& s) {
     const auto& g = s.last_generation;
@@ -203,6 +236,7 @@ Inconsistency find_inconsistency(const CheckpointState<GeneType, MiddleCostType>
                                       std::to_string(g.chromosomes[i].objectives.size()) + " objectives, member 0 has " +
                                       std::to_string(g.chromosomes[0].objectives.size())};
     }
+    if (const auto wrong = unusable_violations(s)) return wrong;
     if (draws_only_zeros(s.rng))
         return {"random_engine", "the generator's state is all zero, from which it draws 0 for ever (seeding never "
                                  "gives it)"};

@@ -17,10 +17,11 @@
 
 namespace EA {
 
-// The format's versions: 1 the original, 2 adds the tag and the unit-free normalisation's
-// range. Files of every version down to the oldest still load.
+// The format's versions: 1 the original; 2 adds the tag, what the run has used for its budgets,
+// the unit-free normalisation's range and the constraint violations (of the members and in the
+// summaries). Files of every version down to the oldest still load.
 inline constexpr const char* checkpoint_format_name = "ea-checkpoint";
-inline constexpr int checkpoint_format_version = 1;
+inline constexpr int checkpoint_format_version = 2;
 inline constexpr int checkpoint_oldest_version = 1;
 
 template <typename GeneType, typename MiddleCostType>
@@ -33,6 +34,10 @@ struct CheckpointState {
     int generation_step = -1;
     StopTest stall;
     std::mt19937_64 rng;
+    // What the run has used, for its budgets (0 in files of format 1): the candidates offered
+    // to the evaluator and the seconds up to its last whole generation.
+    unsigned long long evaluations = 0;
+    double run_seconds = 0.0;
     ManyObjectiveState many_objective;
     unsigned int reference_vector_divisions = 0;
     std::vector<GenerationType_SO_abstract<GeneType, MiddleCostType>> generations_so_abs;
@@ -59,6 +64,10 @@ void checkpoint_fields(Archive& ar, State& s) {
     ar.number("average_stall_count", s.stall.average_stall_count);
     ar.number("best_stall_count", s.stall.best_stall_count);
     ar.engine("random_engine", s.rng);
+    if (ar.version() >= 2) {
+        ar.number("evaluations", s.evaluations);
+        ar.number("run_seconds", s.run_seconds);
+    }
     ar.numbers("ideal_objectives", memory.ideal_objectives);
     ar.matrix("extreme_objectives", memory.extreme_objectives);
     ar.numbers("scalarized_objectives_min", memory.scalarized_objectives_min);
@@ -78,6 +87,11 @@ void checkpoint_fields(Archive& ar, State& s) {
     ar.numbers("selection_chance_cumulative", g.selection_chance_cumulative);
     ar.number("best_total_cost", g.best_total_cost);
     ar.number("average_cost", g.average_cost);
+    if (ar.version() >= 2) {
+        ar.number("feasible_count", g.feasible_count);
+        ar.number("best_constraint_violation", g.best_constraint_violation);
+        ar.number("average_constraint_violation", g.average_constraint_violation);
+    }
     ar.number("best_chromosome_index", g.best_chromosome_index);
     ar.number("exe_time", g.exe_time);
 }

@@ -31,6 +31,11 @@ namespace EA {
 
 inline bool is_feasible(double constraint_violation) { return constraint_violation == 0.0; }
 
+// Whether the rules can order a violation: finite and at least 0.
+inline bool is_valid_violation(double constraint_violation) {
+    return constraint_violation >= 0.0 && constraint_violation <= std::numeric_limits<double>::max();
+}
+
 namespace detail {
 
 [[noreturn]] inline void refuse_violation(double constraint_violation, std::size_t member, int generation) {
@@ -44,7 +49,7 @@ namespace detail {
 // A violation the rules cannot order (below 0, NaN, infinite) is refused, naming the member.
 // (The test is inline and the message out of line: it runs for every member of every generation.)
 inline void require_valid_violation(double constraint_violation, std::size_t member, int generation) {
-    if (!(constraint_violation >= 0.0 && constraint_violation <= std::numeric_limits<double>::max()))
+    if (!is_valid_violation(constraint_violation))
         detail::refuse_violation(constraint_violation, member, generation);
 }
 

@@ -68,6 +68,7 @@ public:
         if (!ga.is_single_objective()) ga.many_objective_stages().after_first_ranking(ga, generation0);
         generation0.exe_time = timer.toc();
         record(generation0);
+        ga.usage.generation_made();
         ga.last_generation = std::move(generation0);
         return true;
     }
@@ -93,6 +94,7 @@ public:
         record(selected);
         carry.keep();
         transaction.commit();
+        ga.usage.generation_made();
         ga.last_generation = std::move(selected);
         return true;
     }

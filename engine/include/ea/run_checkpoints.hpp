@@ -44,8 +44,8 @@ public:
                                      "loading a checkpoint, its number of objectives is checked against them");
         const auto objective_count_mismatch = [this](const State& s) { return objective_count_mismatch_of(s); };
         restore(read_checkpoint(path,
-                                {ga.problem_mode, ga.population, ga.checkpoint_tag, objective_count_mismatch,
-                                 ga.write_member},
+                                {ga.problem_mode, ga.population, ga.checkpoint_tag,
+                                 bool(ga.calculate_constraint_violation), objective_count_mismatch, ga.write_member},
                                 ga.read_member));
     }
 
@@ -74,6 +74,8 @@ private:
         s.problem_mode = ga.problem_mode;
         s.population = ga.population;
         s.tag = ga.checkpoint_tag;
+        s.evaluations = ga.usage.evaluations;
+        s.run_seconds = ga.usage.seconds_at_last_generation;
         const std::lock_guard<std::mutex> lock(mtx_rand);  // the engine is copied with the rest
         s.run_parts() = run_parts();
         return s;
@@ -83,6 +85,7 @@ private:
     void restore(State&& s) {
         const std::lock_guard<std::mutex> lock(mtx_rand);
         std::apply([&](auto&... parts) { run_parts() = std::forward_as_tuple(std::move(parts)...); }, s.run_parts());
+        ga.usage.resume(s.evaluations, s.run_seconds);
     }
 
     // The stored members' objective count against what this solver's callbacks give for the

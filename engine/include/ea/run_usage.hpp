@@ -23,6 +23,9 @@ public:
     // too), and the wall-clock seconds of the run in earlier processes (a resumed run's).
     unsigned long long evaluations = 0;
     double seconds_before = 0.0;
+    // The run's seconds when its last whole generation was made: what a checkpoint of that
+    // generation stores, so that saving it twice writes the same file.
+    double seconds_at_last_generation = 0.0;
 
     // A new run, from now.
     void start() { resume(0, 0.0); }
@@ -31,12 +34,15 @@ public:
     void resume(unsigned long long evaluations_made, double seconds_used) {
         evaluations = evaluations_made;
         seconds_before = seconds_used;
+        seconds_at_last_generation = seconds_used;
         started = Clock::now();
         stage_evaluations.store(0, std::memory_order_relaxed);
     }
 
     // The run's wall-clock seconds up to now.
     double seconds() const { return seconds_before + std::chrono::duration<double>(Clock::now() - started).count(); }
+
+    void generation_made() { seconds_at_last_generation = seconds(); }
 
     // From any thread, once per range of places.
     void add_from_range(unsigned long long count) noexcept {
