@@ -239,7 +239,7 @@ public:
                                      "solve_init) first");
         // A checkpoint of the run's last generation (checkpoint_every saves after its stop
         // test) has nothing left to continue: one more step would end it later than the run.
-        StopReason stop = stall.held(generation_step, generations_so_abs, stop_limits(), stop_usage());
+        StopReason stop = stall.held(generation_step, generations_so_abs, stop_limits_of(*this), stop_usage());
         while (stop == StopReason::Undefined) stop = solve_next_generation();
         show_stop_reason(stop);
         return stop;
@@ -343,7 +343,7 @@ protected:
     void report_generation(const thisGenerationType& new_generation) { loop().report(new_generation); }
 
     StopReason stop_critera() {
-        return stall.after_step(generation_step, is_single_objective(), generations_so_abs, stop_limits(),
+        return stall.after_step(generation_step, is_single_objective(), generations_so_abs, stop_limits_of(*this),
                                 user_request_stop, stop_usage());
     }
 
@@ -478,25 +478,11 @@ private:
         if (const auto* code = write_member.brought_in())
             code->save_if_due(*this, stop);
         else if (checkpoint_every > 0 && generation_step > 0 && generation_step % checkpoint_every == 0)
-            throw CheckpointNotWritten(generation_step, stop, checkpoint_settings_fault());
+            throw CheckpointNotWritten(generation_step, stop, checkpoint_settings_fault(*this));
     }
 
-    std::string checkpoint_settings_fault() const {
-        try {
-            check_checkpoint_settings(*this);
-        } catch (const std::runtime_error& e) {
-            return e.what();
-        }
-        return "write_member was assigned through a reference to its std::function, which the solver does not "
-               "see; assign it on the solver (ga.write_member = ...)";
-    }
     const auto& many_objective_stages() const {
         return ManyObjectiveStages<Genetic, GeneType, MiddleCostType>::of(calculate_MO_objectives.brought_in());
-    }
-
-    StopLimits stop_limits() const {
-        return {generation_max, average_stall_max,  best_stall_max,   tol_stall_average,
-                tol_stall_best, stop_at_cost,       time_budget_seconds, evaluation_budget};
     }
 
     StopUsage stop_usage() const { return {usage.seconds(), usage.evaluations}; }

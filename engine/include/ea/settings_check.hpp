@@ -144,6 +144,19 @@ void check_checkpoint_settings(const Solver& s) {
                                  "member's genes and middle costs (EA::serial helps)");
 }
 
+// Why an automatic save that was due could not be made without the save's code (write_member
+// unset): the settings' fault, or a write_member set where the solver does not see it.
+template <class Solver>
+std::string checkpoint_settings_fault(const Solver& s) {
+    try {
+        check_checkpoint_settings(s);
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "write_member was assigned through a reference to its std::function, which the solver does not "
+           "see; assign it on the solver (ga.write_member = ...)";
+}
+
 template <class Solver>
 void check_settings(const Solver& s) {
     // Asked first: a mode outside the three fails here with the engine's fixed text.

@@ -44,6 +44,12 @@ struct StopLimits {
     unsigned long long evaluation_budget = 0;                         // 0: off
 };
 
+template <class Solver>
+StopLimits stop_limits_of(const Solver& s) {
+    return {s.generation_max,   s.average_stall_max, s.best_stall_max,      s.tol_stall_average,
+            s.tol_stall_best,   s.stop_at_cost,      s.time_budget_seconds, s.evaluation_budget};
+}
+
 // What the run has used at the test, for the budgets.
 struct StopUsage {
     double seconds = 0.0;
