@@ -184,21 +184,13 @@ Inconsistency unusable_violations(const CheckpointState<GeneType, MiddleCostType
     return {};
 }
 
+// The ranking (or the fronts), the selection chances and the best member's index, against the
+// members and each other.
 template <typename GeneType, typename MiddleCostType>
-Inconsistency find_inconsistency(const CheckpointState<GeneType, MiddleCostType>& s) {
+Inconsistency unusable_ranking(const CheckpointState<GeneType, MiddleCostType>& s) {
     const auto& g = s.last_generation;
     const std::size_t n = g.chromosomes.size();
     const bool single_objective = is_single_objective(s.problem_mode);
-    if (s.generation_step < 0) return {"generation_step", "no generation was finished (the step is negative)"};
-    // A step counts at most one stall of each kind.
-    for (const auto& [field, count] : {std::pair<const char*, int>{"average_stall_count", s.stall.average_stall_count},
-                                       {"best_stall_count", s.stall.best_stall_count}}) {
-        if (count < 0) return {field, "the count is negative"};
-        if (count > s.generation_step)
-            return {field, "the count " + std::to_string(count) + " is above the " +
-                               std::to_string(s.generation_step) + " generation steps made"};
-    }
-    if (n == 0) return {"members", "the generation has no members"};
     if (single_objective) {
         if (g.sorted_indices.size() != n)
             return {"sorted_indices", "the ranking holds " + std::to_string(g.sorted_indices.size()) +
@@ -229,7 +221,25 @@ Inconsistency find_inconsistency(const CheckpointState<GeneType, MiddleCostType>
                 std::to_string(best) + (best == -1 ? " names no member, but a single-objective generation names its "
                                                      "best one"
                                                    : " is outside the " + std::to_string(n) + " members")};
-    if (!single_objective) {
+    return {};
+}
+
+template <typename GeneType, typename MiddleCostType>
+Inconsistency find_inconsistency(const CheckpointState<GeneType, MiddleCostType>& s) {
+    const auto& g = s.last_generation;
+    const std::size_t n = g.chromosomes.size();
+    if (s.generation_step < 0) return {"generation_step", "no generation was finished (the step is negative)"};
+    // A step counts at most one stall of each kind.
+    for (const auto& [field, count] : {std::pair<const char*, int>{"average_stall_count", s.stall.average_stall_count},
+                                       {"best_stall_count", s.stall.best_stall_count}}) {
+        if (count < 0) return {field, "the count is negative"};
+        if (count > s.generation_step)
+            return {field, "the count " + std::to_string(count) + " is above the " +
+                               std::to_string(s.generation_step) + " generation steps made"};
+    }
+    if (n == 0) return {"members", "the generation has no members"};
+    if (const auto wrong = unusable_ranking(s)) return wrong;
+    if (!is_single_objective(s.problem_mode)) {
         for (std::size_t i = 1; i < n; ++i)
             if (g.chromosomes[i].objectives.size() != g.chromosomes[0].objectives.size())
                 return {"member", "member " + std::to_string(i) + " has " +

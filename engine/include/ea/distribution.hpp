@@ -416,6 +416,44 @@ struct SharedStageReport {
     double busy_seconds = 0.0;              // thread time spent making places, all threads
 };
 
+namespace distribution_detail {
+
+// The calling thread's part: it takes places until none is left, first asking workers_to_wake
+// before each until that decides, and wakes the workers it decided on. Gives their number.
+template <class TakePlace, class WorkerJob, class Decide, class Refresh>
+int take_places_on_the_calling_thread(PoolStage& stage, WorkerPool& pool, TakePlace& take_place,
+                                      WorkerJob& worker_job, Decide& workers_to_wake, Refresh& refresh, int most) {
+    using Clock = std::chrono::steady_clock;
+    int woken = -1;
+    const auto start = Clock::now();
+    try {
+        for (;;) {
+            if (woken < 0) {
+                const double spent = std::chrono::duration<double>(Clock::now() - start).count();
+                woken = std::min(workers_to_wake(stage.places_of(0), spent), most);
+                if (woken > 0) pool.start(woken, worker_job);
+            }
+            // Before each of its places, as the other forms call it before each wait: a refresh
+            // that the evaluations wait for is never held up behind the calling thread's own.
+            refresh();
+            if (!take_place(0)) break;
+        }
+    } catch (...) {
+        stage.failure().record(std::current_exception());
+    }
+    stage.add_work(0, 0, std::chrono::duration<double>(Clock::now() - start).count());
+    return std::max(woken, 0);
+}
+
+inline void add_to_report(const PoolStage& stage, SharedStageReport& report) {
+    for (int slot = 0; slot < stage.slot_count(); ++slot) {
+        report.busy_seconds += stage.seconds_of(slot);
+        (slot == 0 ? report.places_on_calling_thread : report.places_on_workers) += stage.places_of(slot);
+    }
+}
+
+}  // namespace distribution_detail
+
 template <class Action, class Decide, class Refresh, class StopRequested>
 void run_places_with_the_calling_thread_on(WorkerPool& pool, Action&& action, int offset, unsigned int N_add,
                                            int max_workers, Decide&& workers_to_wake, Refresh&& refresh,
@@ -448,42 +486,18 @@ void run_places_with_the_calling_thread_on(WorkerPool& pool, Action&& action, in
         stage.add_work(worker + 1, 0, std::chrono::duration<double>(Clock::now() - start).count());
         pool.close_job();
     };
-    int woken = -1;
-    const auto start = Clock::now();
+    report.workers = distribution_detail::take_places_on_the_calling_thread(stage, pool, take_place, worker_job,
+                                                                            workers_to_wake, refresh, most);
     try {
-        for (;;) {
-            if (woken < 0) {
-                const double spent = std::chrono::duration<double>(Clock::now() - start).count();
-                woken = std::min(workers_to_wake(stage.places_of(0), spent), most);
-                if (woken > 0) pool.start(woken, worker_job);
-            }
-            // Before each of its places, as the other forms call it before each wait: a refresh
-            // that the evaluations wait for is never held up behind the calling thread's own.
-            refresh();
-            if (!take_place(0)) break;
-        }
-    } catch (...) {
-        stage.failure().record(std::current_exception());
-    }
-    stage.add_work(0, 0, std::chrono::duration<double>(Clock::now() - start).count());
-    report.workers = std::max(woken, 0);
-    const auto collect = [&] {
-        for (int slot = 0; slot < stage.slot_count(); ++slot) {
-            report.busy_seconds += stage.seconds_of(slot);
-            (slot == 0 ? report.places_on_calling_thread : report.places_on_workers) += stage.places_of(slot);
-        }
-    };
-    if (woken > 0) {
-        try {
+        if (report.workers > 0)
             stage.finish(pool, refresh, idle_delay_us, total_attempts);
-        } catch (...) {
-            collect();
-            throw;
-        }
-    } else {
-        stage.finish_without_workers(total_attempts);
+        else
+            stage.finish_without_workers(total_attempts);
+    } catch (...) {
+        distribution_detail::add_to_report(stage, report);
+        throw;
     }
-    collect();
+    distribution_detail::add_to_report(stage, report);
 }
 
 }  // namespace EA
