@@ -455,16 +455,38 @@ TEST(UnitFreeNormalization, PatchesKeepTheirExtent) {
 }
 
 // The range seen bounds the frame: a later generation nearer the front keeps the worst point
-// of the first one, and a memory of another width starts afresh.
+// of the first one, and a memory of another width starts afresh, without a nadir estimate.
 TEST(UnitFreeNormalization, RememberTheFiniteRangeSeen) {
     EA::ObjectiveRange range;
     EA::widen_objective_range(matrix({{1, 5}, {3, 2}}), range);
+    range.nadir = {3, 5};
     EA::widen_objective_range(matrix({{2, 1}}), range);
     EXPECT_EQ(range.best, (std::vector<double>{1, 1}));
     EXPECT_EQ(range.worst, (std::vector<double>{3, 5}));
+    EXPECT_EQ(range.nadir, (std::vector<double>{3, 5}));
     EA::widen_objective_range(matrix({{1, 2, 3}}), range);
     EXPECT_EQ(range.best, (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(range.worst, (std::vector<double>{1, 2, 3}));
+    EXPECT_TRUE(range.nadir.empty());
+}
+
+// The tolerance keeps the scale of the last selection's nadir estimate. First selection: a
+// stray member (0, 3), exactly on the f2 axis, widens the first front to f2 = 3, so that
+// (0.5, 8e-4) lies within 1e-3 of the f1 axis and becomes its extreme point; the plane through
+// it and (4e-4, 1) puts the nadir near (0.5, 1). Second selection: the front reaches f2 = 0.6
+// only. Scaled by that extent, 8e-4 would lie outside the tolerance and (1.6, 0), exactly on
+// the axis but more than three times as far out, would replace the remembered point.
+TEST(UnitFreeNormalization, RememberedExtremePointOutlivesANarrowerFront) {
+    UnitFreeRun run;
+    run.normalize(generation_of({{0.5, 8e-4}, {1.6, 0}, {4e-4, 1}, {0, 3}}));
+    ASSERT_EQ(row_of(run.extreme_objectives, 0), (std::vector<double>{0.5, 8e-4}));
+    ASSERT_EQ(run.range.nadir.size(), 2u);
+    EXPECT_NEAR(run.range.nadir[0], 0.5, 1e-3);
+    EXPECT_NEAR(run.range.nadir[1], 1.0, 1e-3);
+
+    const EA::Matrix norm = run.normalize(generation_of({{1.6, 0}, {0.3, 0.5}, {0.1, 0.6}}));
+    EXPECT_EQ(row_of(run.extreme_objectives, 0), (std::vector<double>{0.5, 8e-4}));
+    EXPECT_NEAR(norm(0, 0), 1.6 / 0.5, 1e-2);
 }
 
 // Members with NaN or infinite objectives (penalties, failed evaluations), in the first front

@@ -233,19 +233,23 @@ inline Matrix normalize_objectives(const Matrix& zb_objectives, const std::vecto
 enum class NormalizationMethod { Classic, UnitFree };
 
 // What UnitFree remembers across the generations of a run beside the extreme points: the
-// finite range of each reduced objective seen so far. Empty vectors start a fresh memory.
+// finite range of each reduced objective seen so far, and the nadir point that the last
+// selection estimated. Empty vectors start a fresh memory.
 struct ObjectiveRange {
     std::vector<double> best;   // per objective the smallest finite value seen (+infinity: none yet)
     std::vector<double> worst;  // the largest finite value seen (-infinity: none yet)
+    std::vector<double> nadir;  // the last selection's nadir estimate, in the objectives' units (empty: none yet)
 };
 
-// Widens the range by every finite value of the rows; a range of another width starts afresh.
-// NaN and infinite values (penalties, failed evaluations) are no part of the range.
+// Widens the range by every finite value of the rows; a range of another width starts afresh,
+// without a nadir estimate. NaN and infinite values (penalties, failed evaluations) are no
+// part of the range.
 inline void widen_objective_range(const Matrix& reduced_objectives, ObjectiveRange& range) {
     const unsigned int width = reduced_objectives.get_n_cols();
     if (range.best.size() != width || range.worst.size() != width) {
         range.best.assign(width, std::numeric_limits<double>::infinity());
         range.worst.assign(width, -std::numeric_limits<double>::infinity());
+        range.nadir.clear();
     }
     for (unsigned int r = 0; r < reduced_objectives.get_n_rows(); ++r)
         for (unsigned int k = 0; k < width; ++k) {
@@ -360,16 +364,38 @@ inline Matrix rows_of(const Matrix& m, const std::vector<unsigned int>& rows) {
 
 }  // namespace detail
 
+namespace detail {
+
+// The scale of each axis of the frame: the last selection's nadir estimate above the ideal
+// point. The first front's extent (its largest translated value, else the generation's, else
+// 1) stands in at the first selection and on an axis where that is no positive finite number.
+// The extent alone would make the tolerance follow every member that joins or leaves the
+// first front: a stray member far out on one axis (variables on their bounds put members
+// exactly on an axis, where nothing dominates them) widens it for a generation, and when it
+// narrows again a remembered extreme point next to the axis falls outside the tolerance and
+// gives way to any member exactly on the axis, however far out.
+inline std::vector<double> frame_scale(const ObjectiveRange& range, const Matrix& zb_finite,
+                                       const std::vector<unsigned int>& finite_front) {
+    std::vector<double> scale = nadir_intercepts(zb_finite, finite_front, 0.0);
+    if (range.nadir.size() != scale.size()) return scale;
+    for (std::size_t k = 0; k < scale.size(); ++k) {
+        const double last = range.nadir[k] - range.best[k];
+        if (std::isfinite(last) && last > 0.0) scale[k] = last;
+    }
+    return scale;
+}
+
+}  // namespace detail
+
 // The normalisation of UnitFree. The frame is that of the range seen (the ideal point is its
-// best values) with every axis divided by the first front's extent on it (its largest
-// translated value, else the generation's, else 1), so objectives multiplied by positive
+// best values) with every axis divided by frame_scale, so objectives multiplied by positive
 // factors, or given in another order, give the same normalised values (up to rounding) and
 // the same choices. In that frame the extreme points are scored as scalarize_objectives
 // scores them, translated values below relative_tolerance counting as 0, and the intercepts
-// are bounded_intercepts'. Members with a NaN or infinite objective (a penalty, a failed
-// evaluation) take no part in the frame: not in the range, the extent, the extreme points nor
-// the fallbacks. The memory (range, extreme points) is updated; the result has a row per row
-// of reduced_objectives.
+// are bounded_intercepts'; the nadir point they give is remembered for the next frame. Members
+// with a NaN or infinite objective (a penalty, a failed evaluation) take no part in the frame:
+// not in the range, the scale, the extreme points nor the fallbacks. The memory (range,
+// extreme points) is updated; the result has a row per row of reduced_objectives.
 inline Matrix unit_free_normalized_objectives(const Matrix& reduced_objectives,
                                               const std::vector<unsigned int>& first_front, ObjectiveRange& range,
                                               Matrix& extreme_objectives,
@@ -390,21 +416,23 @@ inline Matrix unit_free_normalized_objectives(const Matrix& reduced_objectives,
     const std::vector<double>& ideal = range.best;
     const unsigned int width = reduced_objectives.get_n_cols();
     const Matrix zb_finite = translate_objectives(finite, ideal);
-    const std::vector<double> extent = nadir_intercepts(zb_finite, finite_front, 0.0);
+    const std::vector<double> scale = detail::frame_scale(range, zb_finite, finite_front);
     detail::scalarize_in_frame(finite, extreme_objectives, scalarized_objectives_min, relative_tolerance,
                                [&](const double* row, std::vector<double>& z) {
                                    z.resize(width);
-                                   for (unsigned int k = 0; k < width; ++k) z[k] = (row[k] - ideal[k]) / extent[k];
+                                   for (unsigned int k = 0; k < width; ++k) z[k] = (row[k] - ideal[k]) / scale[k];
                                });
 
     std::vector<double> framed_worst(width);
-    for (unsigned int k = 0; k < width; ++k) framed_worst[k] = (range.worst[k] - ideal[k]) / extent[k];
+    for (unsigned int k = 0; k < width; ++k) framed_worst[k] = (range.worst[k] - ideal[k]) / scale[k];
     const Matrix framed_extremes = normalize_objectives(
-        translated_extreme_points(extreme_objectives, scalarized_objectives_min, ideal), extent);
-    const Matrix framed_finite = normalize_objectives(zb_finite, extent);
+        translated_extreme_points(extreme_objectives, scalarized_objectives_min, ideal), scale);
+    const Matrix framed_finite = normalize_objectives(zb_finite, scale);
     const std::vector<double> intercepts = bounded_intercepts(framed_extremes, framed_worst, framed_finite, finite_front);
+    range.nadir.resize(width);
+    for (unsigned int k = 0; k < width; ++k) range.nadir[k] = ideal[k] + intercepts[k] * scale[k];
     if (all_finite) return normalize_objectives(framed_finite, intercepts);
-    return normalize_objectives(normalize_objectives(translate_objectives(reduced_objectives, ideal), extent),
+    return normalize_objectives(normalize_objectives(translate_objectives(reduced_objectives, ideal), scale),
                                 intercepts);
 }
 
