@@ -92,9 +92,9 @@ public:
     // NSGA_III: Classic normalises in the units of the objectives; UnitFree in a frame that does
     // not depend on their units or order, with intercepts bounded by the worst point seen.
     NormalizationMethod normalization_method = NormalizationMethod::Classic;
-    // NSGA_III with UnitFree: the extreme_point_tolerance of that frame, as a fraction of the
-    // first front's extent on each axis.
-    double relative_extreme_point_tolerance = 1e-3;
+    // NSGA_III with UnitFree: how near an axis a member must lie to stand for its extreme
+    // point, as a fraction of the front's extent on each of the other axes.
+    double relative_extreme_point_tolerance = 0.03;
     // NSGA_III: directions of equal smallest niche count are served in random order instead of
     // lowest index first, so that the order of the objectives does not decide between them.
     bool random_niche_ties = false;

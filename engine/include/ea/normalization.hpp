@@ -39,6 +39,23 @@ inline double achievement_value(const double* z, unsigned int N_objectives, unsi
     return val_max;
 }
 
+// UnitFree's value of the framed row z for `axis`: where every other value lies below the
+// tolerance, the sum of all its values; elsewhere the achievement value with the values below
+// the tolerance counted as 0, which is at least 1e10 times the tolerance. The plane through
+// points next to the axes cuts each axis at about the sum of its point's values, so among the
+// points next to an axis the one with the smallest sum gives the lowest plane that they allow:
+// on a linear front the one nearest the front, on a curved front the one nearest the axis.
+// The lowest value on the axis alone picks, on a curved front, the point farthest from the
+// axis within the tolerance, and stretches the plane by the other values it brings.
+inline double near_axis_value(const double* z, unsigned int N_objectives, unsigned int axis, double tolerance) {
+    double sum = 0.0;
+    for (unsigned int k = 0; k < N_objectives; ++k) {
+        if (k != axis && !(z[k] < tolerance)) return achievement_value(z, N_objectives, axis, tolerance);
+        sum += z[k];
+    }
+    return sum;
+}
+
 inline void translate_row(const double* row, const std::vector<double>& ideal_point, unsigned int N_objectives,
                           std::vector<double>& translated) {
     translated.resize(N_objectives);
@@ -58,11 +75,12 @@ inline Matrix translate_objectives(const Matrix& reduced_objectives, const std::
 
 namespace detail {
 
-// The memory update of scalarize_objectives in a frame of the caller's: to_frame(raw, z) writes
-// the frame's values of a raw reduced row into z.
-template <class ToFrame>
+// The memory update of scalarize_objectives in a frame of the caller's and with a value of the
+// caller's: to_frame(raw, z) writes the frame's values of a raw reduced row into z, and
+// value(z, N_objectives, axis) scores them for the axis.
+template <class ToFrame, class Value>
 void scalarize_in_frame(const Matrix& reduced_objectives, Matrix& extreme_objectives,
-                        std::vector<double>& scalarized_objectives_min, double zero_below, ToFrame to_frame) {
+                        std::vector<double>& scalarized_objectives_min, ToFrame to_frame, Value value) {
     const unsigned int N_objectives = reduced_objectives.get_n_cols();
     // A memory of another width (the count of objectives changed) cannot be rescored.
     if (scalarized_objectives_min.size() != N_objectives || extreme_objectives.get_n_rows() != N_objectives ||
@@ -74,7 +92,7 @@ void scalarize_in_frame(const Matrix& reduced_objectives, Matrix& extreme_object
     for (unsigned int i = 0; i < N_objectives; ++i) {
         if (scalarized_objectives_min[i] == std::numeric_limits<double>::infinity()) continue;
         to_frame(extreme_objectives.row_begin(i), z);
-        const double fresh = achievement_value(z.data(), N_objectives, i, zero_below);
+        const double fresh = value(z.data(), N_objectives, i);
         scalarized_objectives_min[i] = fresh < std::numeric_limits<double>::infinity()
                                            ? fresh
                                            : std::numeric_limits<double>::infinity();
@@ -89,7 +107,7 @@ void scalarize_in_frame(const Matrix& reduced_objectives, Matrix& extreme_object
     std::vector<double> s(Nx);
     for (unsigned int i = 0; i < N_objectives; ++i) {
         for (unsigned int j = 0; j < Nx; ++j)
-            s[j] = achievement_value(framed.row_begin(j), N_objectives, i, zero_below);
+            s[j] = value(framed.row_begin(j), N_objectives, i);
         const unsigned int min_sc_idx = index_of_min(s);
         if (s[min_sc_idx] < scalarized_objectives_min[i]) {
             scalarized_objectives_min[i] = s[min_sc_idx];
@@ -121,8 +139,11 @@ inline void scalarize_objectives(const Matrix& reduced_objectives, const std::ve
                                  double zero_below = 0.0) {
     const unsigned int N_objectives = reduced_objectives.get_n_cols();
     detail::scalarize_in_frame(
-        reduced_objectives, extreme_objectives, scalarized_objectives_min, zero_below,
-        [&](const double* row, std::vector<double>& z) { detail::translate_row(row, ideal_point, N_objectives, z); });
+        reduced_objectives, extreme_objectives, scalarized_objectives_min,
+        [&](const double* row, std::vector<double>& z) { detail::translate_row(row, ideal_point, N_objectives, z); },
+        [zero_below](const double* z, unsigned int width, unsigned int axis) {
+            return detail::achievement_value(z, width, axis, zero_below);
+        });
 }
 
 // The extreme points in the frame of the ideal point, one row per axis; an axis without a
@@ -277,8 +298,8 @@ inline void check_normalization_settings(NormalizationMethod method, double rela
     if (!(relative_tolerance >= 0.0 && relative_tolerance < 1.0)) {
         std::ostringstream text;
         text << "relative_extreme_point_tolerance is " << relative_tolerance
-             << "; use a fraction of the first front's extent from 0 (off) up to, but not including, 1 "
-                "(1e-3 is usual)";
+             << "; use a fraction of the front's extent on each axis from 0 (off) up to, but not including, "
+                "1 (the default is 0.03)";
         throw std::runtime_error(text.str());
     }
 }
@@ -390,9 +411,9 @@ inline std::vector<double> frame_scale(const ObjectiveRange& range, const Matrix
 // The normalisation of UnitFree. The frame is that of the range seen (the ideal point is its
 // best values) with every axis divided by frame_scale, so objectives multiplied by positive
 // factors, or given in another order, give the same normalised values (up to rounding) and
-// the same choices. In that frame the extreme points are scored as scalarize_objectives
-// scores them, translated values below relative_tolerance counting as 0, and the intercepts
-// are bounded_intercepts'; the nadir point they give is remembered for the next frame. Members
+// the same choices. In that frame the extreme points are kept as scalarize_objectives keeps
+// them, scored by near_axis_value with relative_tolerance, and the intercepts are
+// bounded_intercepts'; the nadir point they give is remembered for the next frame. Members
 // with a NaN or infinite objective (a penalty, a failed evaluation) take no part in the frame:
 // not in the range, the scale, the extreme points nor the fallbacks. The memory (range,
 // extreme points) is updated; the result has a row per row of reduced_objectives.
@@ -417,11 +438,15 @@ inline Matrix unit_free_normalized_objectives(const Matrix& reduced_objectives,
     const unsigned int width = reduced_objectives.get_n_cols();
     const Matrix zb_finite = translate_objectives(finite, ideal);
     const std::vector<double> scale = detail::frame_scale(range, zb_finite, finite_front);
-    detail::scalarize_in_frame(finite, extreme_objectives, scalarized_objectives_min, relative_tolerance,
-                               [&](const double* row, std::vector<double>& z) {
-                                   z.resize(width);
-                                   for (unsigned int k = 0; k < width; ++k) z[k] = (row[k] - ideal[k]) / scale[k];
-                               });
+    detail::scalarize_in_frame(
+        finite, extreme_objectives, scalarized_objectives_min,
+        [&](const double* row, std::vector<double>& z) {
+            z.resize(width);
+            for (unsigned int k = 0; k < width; ++k) z[k] = (row[k] - ideal[k]) / scale[k];
+        },
+        [relative_tolerance](const double* z, unsigned int N_objectives, unsigned int axis) {
+            return detail::near_axis_value(z, N_objectives, axis, relative_tolerance);
+        });
 
     std::vector<double> framed_worst(width);
     for (unsigned int k = 0; k < width; ++k) framed_worst[k] = (range.worst[k] - ideal[k]) / scale[k];
