@@ -232,8 +232,9 @@ public:
     // Turns on every opt-in setting that the project's benchmarks and studies show to pay, and
     // nothing that describes the problem (population, rates, elites, stop settings, callbacks):
     // workers that live for the run, a random stream per place, the dynamic form on every
-    // hardware thread, and adaptive thread use. Settings assigned afterwards win. The guide's
-    // table lists what each one buys.
+    // hardware thread, adaptive thread use, and in NSGA_III the unit-free normalisation with
+    // random niche ties. Settings assigned afterwards win. The guide's table lists what each
+    // one buys.
     void use_recommended_settings() {
         multi_threading = true;
         dynamic_threading = true;
@@ -241,6 +242,10 @@ public:
         reusable_workers = true;
         repeatable_threading = true;
         adaptive_threads = true;
+        // No unit or order of the objectives decides the frame; DTLZ5 and DTLZ7 gain most.
+        normalization_method = NormalizationMethod::UnitFree;
+        // Nor the order of the directions, which would otherwise favour those next to the first axis.
+        random_niche_ties = true;
     }
 
     // Where adaptive_threads made the run's places: on workers, or on the calling thread.
