@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -223,10 +224,16 @@ struct RunSettings {
     std::vector<int> order;
     // The solver's normalization_method, relative_extreme_point_tolerance and
     // random_niche_ties; UnitFree and random ties make the run independent of the factors and
-    // the order above (see the README's tables).
-    EA::NormalizationMethod normalization = EA::NormalizationMethod::Classic;
-    double relative_extreme_point_tolerance = 1e-3;
-    bool random_niche_ties = false;
+    // the order above (see the README's tables). Unset, each keeps the solver's value: its
+    // default, or the recommended setup's.
+    std::optional<EA::NormalizationMethod> normalization;
+    std::optional<double> relative_extreme_point_tolerance;
+    std::optional<bool> random_niche_ties;
+    // The engine's recommended setup (use_recommended_settings(), before the settings above
+    // that are set): threads with a random stream per place, the unit-free normalisation and
+    // random niche ties. The per-place streams draw other numbers than the single thread of
+    // the plain run, so a seed gives another run, the same for every thread count.
+    bool recommended = false;
     // Called after every generation with its number and the objective vectors of its first
     // front; optional.
     std::function<void(int, const Front&)> on_generation;
@@ -255,17 +262,20 @@ inline Front solve_dtlz(const RunSettings& settings) {
     // which itself changes about one variable in n.
     ga.crossover_fraction = 1.0;
     ga.mutation_rate = 1.0;
-    // One thread keeps the random draws in one order, so a seed repeats its run.
+    // One thread keeps the random draws in one order, so a seed repeats its run (the
+    // recommended setup's per-place streams do so on any number of threads).
     ga.multi_threading = false;
+    if (settings.recommended) ga.use_recommended_settings();
     ga.enable_reference_vectors = settings.niching;
     ga.extreme_point_tolerance = settings.extreme_point_tolerance;
     // reference_vector_divisions stays 0: the engine picks the most divisions whose directions
     // fit into the population (12 for 92 and three objectives, 6 for 212 and five).
     ga.reseed(settings.seed);
 
-    ga.normalization_method = settings.normalization;
-    ga.relative_extreme_point_tolerance = settings.relative_extreme_point_tolerance;
-    ga.random_niche_ties = settings.random_niche_ties;
+    if (settings.normalization) ga.normalization_method = *settings.normalization;
+    if (settings.relative_extreme_point_tolerance)
+        ga.relative_extreme_point_tolerance = *settings.relative_extreme_point_tolerance;
+    if (settings.random_niche_ties) ga.random_niche_ties = *settings.random_niche_ties;
     std::vector<double> factors(static_cast<std::size_t>(M), 1.0);
     for (std::size_t m = 1; m < factors.size(); ++m) factors[m] = factors[m - 1] * settings.objective_scale;
     if (!settings.factors.empty()) factors = settings.factors;
