@@ -489,6 +489,23 @@ TEST(UnitFreeNormalization, RememberedExtremePointOutlivesANarrowerFront) {
     EXPECT_NEAR(norm(0, 0), 1.6 / 0.512, 1e-2);
 }
 
+// Where the extreme points span no plane the first front's nadir stands in, measured against
+// the first front's own extent: after a selection that put the nadir at (1, 1), a front that
+// has shrunk to f2 of 2e-9 gets the nadir (1, 2e-9), so that the niching still tells its
+// members apart on f2 (DTLZ4 crowds its members onto the axes like this, and collapses onto
+// one in far more runs otherwise). Against the last nadir estimate 2e-9 would count as a flat
+// axis and f2 would keep the scale 1.
+TEST(UnitFreeNormalization, FallbacksFollowAFrontThatShrankOnAnAxis) {
+    UnitFreeRun run;
+    run.range = {{0, 0}, {1, 1}, {1, 1}};
+    const EA::Matrix norm = run.normalize(generation_of({{1, 1e-9}, {0.5, 2e-9}}));
+    ASSERT_EQ(row_of(run.extreme_objectives, 0), row_of(run.extreme_objectives, 1));
+    ASSERT_EQ(run.range.nadir.size(), 2u);
+    EXPECT_DOUBLE_EQ(run.range.nadir[0], 1.0);
+    EXPECT_DOUBLE_EQ(run.range.nadir[1], 2e-9);
+    EXPECT_DOUBLE_EQ(norm(1, 1), 1.0);
+}
+
 // Among the members within the tolerance of an axis the one with the smallest sum of its
 // values stands for the axis, so the plane through the extreme points lies as low as they
 // allow. On the quarter circle (0.9998, 0.02) is lower on f1 than (1, 0) but brings 0.02 of

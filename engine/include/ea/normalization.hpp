@@ -387,36 +387,73 @@ inline Matrix rows_of(const Matrix& m, const std::vector<unsigned int>& rows) {
 
 namespace detail {
 
-// The scale of each axis of the frame: the last selection's nadir estimate above the ideal
-// point. The first front's extent (its largest translated value, else the generation's, else
-// 1) stands in at the first selection and on an axis where that is no positive finite number.
-// The extent alone would make the tolerance follow every member that joins or leaves the
-// first front: a stray member far out on one axis (variables on their bounds put members
-// exactly on an axis, where nothing dominates them) widens it for a generation, and when it
-// narrows again a remembered extreme point next to the axis falls outside the tolerance and
-// gives way to any member exactly on the axis, however far out.
-inline std::vector<double> frame_scale(const ObjectiveRange& range, const Matrix& zb_finite,
-                                       const std::vector<unsigned int>& finite_front) {
-    std::vector<double> scale = nadir_intercepts(zb_finite, finite_front, 0.0);
-    if (range.nadir.size() != scale.size()) return scale;
-    for (std::size_t k = 0; k < scale.size(); ++k) {
+// The scale of each axis for the scoring of the extreme points: the last selection's nadir
+// estimate above the ideal point, else (at the first selection, and on an axis where that is
+// no positive finite number) the first front's extent. The extent alone would make the
+// tolerance follow every member that joins or leaves the first front: a stray member far out
+// on one axis (variables on their bounds put members exactly on an axis, where nothing
+// dominates them) widens it for a generation, and when it narrows again a remembered extreme
+// point next to the axis falls outside the tolerance and gives way to any member exactly on
+// the axis, however far out.
+inline std::vector<double> scoring_scale(const ObjectiveRange& range, std::vector<double> extent) {
+    if (range.nadir.size() != extent.size()) return extent;
+    for (std::size_t k = 0; k < extent.size(); ++k) {
         const double last = range.nadir[k] - range.best[k];
-        if (std::isfinite(last) && last > 0.0) scale[k] = last;
+        if (std::isfinite(last) && last > 0.0) extent[k] = last;
     }
-    return scale;
+    return extent;
+}
+
+// The memory update of the extreme points with the rows translated by the ideal point and
+// divided by the scale, scored by near_axis_value.
+inline void score_extreme_points(const Matrix& rows, const std::vector<double>& ideal, const std::vector<double>& scale,
+                                 double tolerance, Matrix& extreme_objectives,
+                                 std::vector<double>& scalarized_objectives_min) {
+    const unsigned int width = rows.get_n_cols();
+    scalarize_in_frame(
+        rows, extreme_objectives, scalarized_objectives_min,
+        [&](const double* row, std::vector<double>& z) {
+            z.resize(width);
+            for (unsigned int k = 0; k < width; ++k) z[k] = (row[k] - ideal[k]) / scale[k];
+        },
+        [tolerance](const double* z, unsigned int N_objectives, unsigned int axis) {
+            return near_axis_value(z, N_objectives, axis, tolerance);
+        });
+}
+
+// bounded_intercepts in the frame of the extent (rows, worst point and extreme points divided
+// by it, after the translation by the range's best point), and the nadir point they give
+// remembered in the range.
+inline std::vector<double> remembered_intercepts(const Matrix& framed_rows, const std::vector<unsigned int>& front,
+                                                 const std::vector<double>& extent, const Matrix& extreme_objectives,
+                                                 const std::vector<double>& scalarized_objectives_min,
+                                                 ObjectiveRange& range) {
+    const std::vector<double>& ideal = range.best;
+    std::vector<double> framed_worst(extent.size());
+    for (std::size_t k = 0; k < extent.size(); ++k) framed_worst[k] = (range.worst[k] - ideal[k]) / extent[k];
+    const Matrix framed_extremes = normalize_objectives(
+        translated_extreme_points(extreme_objectives, scalarized_objectives_min, ideal), extent);
+    std::vector<double> intercepts = bounded_intercepts(framed_extremes, framed_worst, framed_rows, front);
+    range.nadir.resize(extent.size());
+    for (std::size_t k = 0; k < extent.size(); ++k) range.nadir[k] = ideal[k] + intercepts[k] * extent[k];
+    return intercepts;
 }
 
 }  // namespace detail
 
 // The normalisation of UnitFree. The frame is that of the range seen (the ideal point is its
-// best values) with every axis divided by frame_scale, so objectives multiplied by positive
+// best values) with every axis divided by the first front's extent on it (its largest
+// translated value, else the generation's, else 1), so objectives multiplied by positive
 // factors, or given in another order, give the same normalised values (up to rounding) and
-// the same choices. In that frame the extreme points are kept as scalarize_objectives keeps
-// them, scored by near_axis_value with relative_tolerance, and the intercepts are
-// bounded_intercepts'; the nadir point they give is remembered for the next frame. Members
-// with a NaN or infinite objective (a penalty, a failed evaluation) take no part in the frame:
-// not in the range, the scale, the extreme points nor the fallbacks. The memory (range,
-// extreme points) is updated; the result has a row per row of reduced_objectives.
+// the same choices. The extreme points are kept as scalarize_objectives keeps them, scored by
+// near_axis_value with relative_tolerance in the frame of scoring_scale; the intercepts are
+// bounded_intercepts' in the frame of the extent, whose fallbacks thus follow the first front
+// even where it has shrunk on an axis by orders of magnitude (DTLZ4, whose members crowd onto
+// the axes, collapses in far more runs when the fallbacks keep the scale of the last nadir
+// estimate); the nadir point they give is remembered. Members with a NaN or infinite
+// objective (a penalty, a failed evaluation) take no part in the frame: not in the range, the
+// scales, the extreme points nor the fallbacks. The memory (range, extreme points) is updated;
+// the result has a row per row of reduced_objectives.
 inline Matrix unit_free_normalized_objectives(const Matrix& reduced_objectives,
                                               const std::vector<unsigned int>& first_front, ObjectiveRange& range,
                                               Matrix& extreme_objectives,
@@ -435,29 +472,15 @@ inline Matrix unit_free_normalized_objectives(const Matrix& reduced_objectives,
     const std::vector<unsigned int>& finite_front = all_finite ? first_front : front_copy;
     widen_objective_range(finite, range);
     const std::vector<double>& ideal = range.best;
-    const unsigned int width = reduced_objectives.get_n_cols();
     const Matrix zb_finite = translate_objectives(finite, ideal);
-    const std::vector<double> scale = detail::frame_scale(range, zb_finite, finite_front);
-    detail::scalarize_in_frame(
-        finite, extreme_objectives, scalarized_objectives_min,
-        [&](const double* row, std::vector<double>& z) {
-            z.resize(width);
-            for (unsigned int k = 0; k < width; ++k) z[k] = (row[k] - ideal[k]) / scale[k];
-        },
-        [relative_tolerance](const double* z, unsigned int N_objectives, unsigned int axis) {
-            return detail::near_axis_value(z, N_objectives, axis, relative_tolerance);
-        });
-
-    std::vector<double> framed_worst(width);
-    for (unsigned int k = 0; k < width; ++k) framed_worst[k] = (range.worst[k] - ideal[k]) / scale[k];
-    const Matrix framed_extremes = normalize_objectives(
-        translated_extreme_points(extreme_objectives, scalarized_objectives_min, ideal), scale);
-    const Matrix framed_finite = normalize_objectives(zb_finite, scale);
-    const std::vector<double> intercepts = bounded_intercepts(framed_extremes, framed_worst, framed_finite, finite_front);
-    range.nadir.resize(width);
-    for (unsigned int k = 0; k < width; ++k) range.nadir[k] = ideal[k] + intercepts[k] * scale[k];
+    const std::vector<double> extent = nadir_intercepts(zb_finite, finite_front, 0.0);
+    detail::score_extreme_points(finite, ideal, detail::scoring_scale(range, extent), relative_tolerance,
+                                 extreme_objectives, scalarized_objectives_min);
+    const Matrix framed_finite = normalize_objectives(zb_finite, extent);
+    const std::vector<double> intercepts = detail::remembered_intercepts(
+        framed_finite, finite_front, extent, extreme_objectives, scalarized_objectives_min, range);
     if (all_finite) return normalize_objectives(framed_finite, intercepts);
-    return normalize_objectives(normalize_objectives(translate_objectives(reduced_objectives, ideal), scale),
+    return normalize_objectives(normalize_objectives(translate_objectives(reduced_objectives, ideal), extent),
                                 intercepts);
 }
 
