@@ -402,6 +402,20 @@ TEST(Program, UnitFreeRunsIgnoreFactorsAndOrder) {
     EXPECT_EQ(scaled.lines.back(), plain.lines.back());
 }
 
+// --recommended runs the engine's recommended setup: its own normalisation settings given
+// again change nothing, and --normalization given as well wins.
+TEST(Program, ExplicitNormalisationOptionsWinOverTheRecommendedSetup) {
+    const std::string common = "--problem 7 --generations 20 --seed 4 --recommended";
+    const ProgramRun recommended = run_program(common);
+    const ProgramRun restated = run_program(common + " --normalization unit-free --random-niche-ties on");
+    const ProgramRun classic = run_program(common + " --normalization classic");
+    ASSERT_EQ(recommended.status, 0);
+    ASSERT_EQ(restated.status, 0);
+    ASSERT_EQ(classic.status, 0);
+    EXPECT_EQ(restated.lines, recommended.lines);
+    EXPECT_NE(classic.lines.back(), recommended.lines.back());
+}
+
 TEST(Program, RejectsBadArgumentsWithStatus2) {
     for (const char* arguments :
          {"--problem 8", "--objectives 1", "--population 1", "--seed x", "--generations", "--colour blue",
