@@ -79,8 +79,9 @@ BENCHMARK(BM_ManyObjectiveGeneration)
 // random order among directions of equal niche count.
 void BM_ManyObjectiveGenerationUnitFree(benchmark::State& state) {
     const auto population = static_cast<unsigned int>(state.range(0));
+    const EA::problems::Dtlz problem = dtlz::problem_of(dtlz2, static_cast<int>(state.range(1)));
     dtlz::Solver ga;
-    configure(ga, static_cast<int>(state.range(1)), population);
+    configure(ga, problem, population);
     ga.normalization_method = EA::NormalizationMethod::UnitFree;
     ga.random_niche_ties = true;
     time_generations(state, ga, generations_per_run);

@@ -158,7 +158,7 @@ struct Plan {
     bool repeatable_threading = false;
     double extreme_point_tolerance = 0.0;
     int normalization_method = 0;  // cast to EA::NormalizationMethod, values outside it included
-    double relative_extreme_point_tolerance = 1e-3;
+    double relative_extreme_point_tolerance = 0.03;
     bool random_niche_ties = false;
     bool recommended = false;    // use_recommended_settings() first, the plan's thread count after it
     bool adaptive_threads = false;
@@ -299,12 +299,12 @@ Plan decode(FuzzedDataProvider& in) {
         p.extreme_point_tolerance = tolerances[in.ConsumeIntegralInRange<int>(0, 4)];
     }
     {
-        // Classic, UnitFree and a value outside the enumeration; the relative tolerance off, usual,
-        // large, and the values the settings check refuses.
+        // Classic, UnitFree and a value outside the enumeration; the relative tolerance at its
+        // default, small, off, large, and the values the settings check refuses.
         static const int methods[] = {0, 1, 1, 2};
         p.normalization_method = methods[in.ConsumeIntegralInRange<int>(0, 3)];
-        static const double relative[] = {1e-3, 0.0, 0.5, 1.0, -1e-3, std::numeric_limits<double>::quiet_NaN()};
-        p.relative_extreme_point_tolerance = relative[in.ConsumeIntegralInRange<int>(0, 5)];
+        static const double relative[] = {0.03, 1e-3, 0.0, 0.5, 1.0, -1e-3, std::numeric_limits<double>::quiet_NaN()};
+        p.relative_extreme_point_tolerance = relative[in.ConsumeIntegralInRange<int>(0, 6)];
         p.random_niche_ties = in.ConsumeBool();
     }
     p.recommended = in.ConsumeBool();

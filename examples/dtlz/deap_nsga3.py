@@ -6,7 +6,7 @@ problem's own units and objective order), which `dtlz --score FILE` scores with 
 hypervolume and IGD as the engine's runs.
 
     /usr/bin/python3 deap_nsga3.py --problem 7 --seed 3 [--generations 400] [--population 92]
-        [--objectives 3] [--factors 1,1,0.25] [--order 1,0,2]
+        [--objectives 3] [--factors 1,1,0.25] [--order 1,0,2] [--no-repeated-picks]
 
 The operators are those of the dtlz program: DEAP's cxSimulatedBinaryBounded (distribution
 index 30; it crosses each variable with probability 0.5) and mutPolynomialBounded
@@ -15,6 +15,12 @@ one child per member: the population is shuffled, varAnd crosses consecutive pai
 every child, and selNSGA3WithMemory (DEAP's NSGA-III with its memory of the best, worst and
 extreme points) keeps `population` of parents and children. The reference points are DEAP's
 uniform_reference_points with the dtlz program's divisions (12 for three objectives).
+
+--no-repeated-picks (off by default) mends one line of DEAP 1.3.1's niching for comparison:
+its `niching` draws the member for a reference point from all the last front's members
+associated with it, the ones it has already chosen included, so the same member can be chosen
+twice; with the option the draw is among the members not yet chosen, as the published method
+has it. The rest of DEAP's selection is left as it is.
 
 --factors multiplies objective m by the m-th factor and --order hands the objectives to the
 selection in another order (position i gets objective order[i]), as the dtlz program's options
@@ -29,6 +35,7 @@ import sys
 
 import numpy
 from deap import algorithms, base, creator, tools
+from deap.tools import emo
 
 
 def distance_variables(problem):
@@ -78,6 +85,33 @@ def dtlz(problem, M, x):
     return f
 
 
+def niching_without_repeats(individuals, k, niches, distances, niche_counts):
+    """deap.tools.emo.niching with the candidates of a niche restricted to the members not
+    chosen yet (DEAP 1.3.1 draws from all the niche's members)."""
+    selected = []
+    available = numpy.ones(len(individuals), dtype=bool)
+    while len(selected) < k:
+        n = k - len(selected)
+        available_niches = numpy.zeros(len(niche_counts), dtype=bool)
+        available_niches[numpy.unique(niches[available])] = True
+        min_count = numpy.min(niche_counts[available_niches])
+        selected_niches = numpy.flatnonzero(numpy.logical_and(available_niches, niche_counts == min_count))
+        numpy.random.shuffle(selected_niches)
+        selected_niches = selected_niches[:n]
+        for niche in selected_niches:
+            # The one changed line: only members still available are candidates.
+            niche_individuals = numpy.flatnonzero(numpy.logical_and(niches == niche, available))
+            numpy.random.shuffle(niche_individuals)
+            if niche_counts[niche] == 0:
+                sel_index = niche_individuals[numpy.argmin(distances[niche_individuals])]
+            else:
+                sel_index = niche_individuals[0]
+            available[sel_index] = False
+            niche_counts[niche] += 1
+            selected.append(individuals[sel_index])
+    return selected
+
+
 def reference_divisions(M):
     divisions = 1
     while divisions < 12 and math.comb(M + divisions, M - 1) <= 210:
@@ -101,7 +135,10 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--factors", default="")
     parser.add_argument("--order", default="")
+    parser.add_argument("--no-repeated-picks", action="store_true")
     args = parser.parse_args()
+    if args.no_repeated_picks:
+        emo.niching = niching_without_repeats
 
     M = args.objectives
     n = M - 1 + distance_variables(args.problem)

@@ -2,17 +2,16 @@
 // with the operators of the published NSGA-III study (the engine's ready simulated binary
 // crossover and polynomial mutation, both kept within the [0, 1] bounds of the variables), the
 // IGD measure against points of the true Pareto front (DTLZ1 to DTLZ4) and the hypervolume.
+// The problems are the ready ones of <ea/problems.hpp> with the published variable counts, the
+// indicators those of <ea/indicators.hpp>.
 //
-// Copy this header to start a many-objective problem of your own: replace dtlz_objectives
-// and the variable count, keep the operators and the solver configuration of solve_dtlz.
+// Copy this header to start a many-objective problem of your own: replace the problem's
+// objectives and bounds, keep the operators and the solver configuration of solve_dtlz.
 #ifndef EA_EXAMPLES_DTLZ_HPP
 #define EA_EXAMPLES_DTLZ_HPP
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -42,70 +41,12 @@ using Solver = EA::Genetic<Genes, Evaluation>;
 using Generation = EA::GenerationType<Genes, Evaluation>;
 using Chromosome = EA::ChromosomeType<Genes, Evaluation>;
 
-constexpr double pi = 3.14159265358979323846;
-
-inline void require_problem(int problem, int M) {
-    if (problem < 1 || problem > 7)
-        throw std::invalid_argument("DTLZ problem " + std::to_string(problem) + " is not one of 1 to 7");
+// DTLZ `problem` (1 to 7) with M objectives and the published variable count, M - 1 + k with
+// k = 5 for DTLZ1, 10 for DTLZ2 to DTLZ6 and 20 for DTLZ7; DTLZ4 uses alpha = 100. Other
+// problem numbers and fewer than 2 objectives raise std::invalid_argument.
+inline EA::problems::Dtlz problem_of(int problem, int M) {
     if (M < 2) throw std::invalid_argument("DTLZ needs at least 2 objectives, got " + std::to_string(M));
-}
-
-// Size of the distance part x_M of the variables: 5 for DTLZ1, 20 for DTLZ7, 10 for the others.
-inline int distance_variables(int problem) { return problem == 1 ? 5 : problem == 7 ? 20 : 10; }
-
-inline int variable_count(int problem, int M) { return M + distance_variables(problem) - 1; }
-
-// The exponent that DTLZ4 puts on the position variables to crowd the solutions towards the
-// axes; the other problems use the variables as they are.
-constexpr double dtlz4_alpha = 100.0;
-
-// Objectives (all minimised) of DTLZ `problem` (1 to 7) with M objectives at x, whose length
-// is variable_count(problem, M) and whose values lie in [0, 1].
-inline std::vector<double> dtlz_objectives(int problem, int M, const std::vector<double>& x) {
-    require_problem(problem, M);
-    const auto n = static_cast<std::size_t>(variable_count(problem, M));
-    if (x.size() != n)
-        throw std::invalid_argument("DTLZ" + std::to_string(problem) + " with " + std::to_string(M) +
-                                    " objectives takes " + std::to_string(n) + " variables, got " +
-                                    std::to_string(x.size()));
-    // DTLZ5 to DTLZ7 (a curve as front, a curve behind a hard distance function, patches) come
-    // from the ready problems.
-    if (problem >= 5) return EA::problems::Dtlz(problem, static_cast<std::size_t>(M)).objectives(x);
-    const auto position_count = static_cast<std::size_t>(M - 1);
-
-    // g: distance of x from the Pareto-optimal set, 0 exactly when every x_M is 0.5.
-    double g = 0.0;
-    if (problem == 1 || problem == 3) {
-        // The multimodal g of DTLZ1 and DTLZ3: 11^k - 1 local fronts.
-        double sum = 0.0;
-        for (std::size_t i = position_count; i < n; ++i)
-            sum += (x[i] - 0.5) * (x[i] - 0.5) - std::cos(20.0 * pi * (x[i] - 0.5));
-        g = 100.0 * (static_cast<double>(n - position_count) + sum);
-    } else {
-        for (std::size_t i = position_count; i < n; ++i) g += (x[i] - 0.5) * (x[i] - 0.5);
-    }
-
-    std::vector<double> f(static_cast<std::size_t>(M), 1.0 + g);
-    if (problem == 1) {
-        // Linear front: the objectives sum to 0.5 when g is 0.
-        for (std::size_t m = 0; m < f.size(); ++m) {
-            f[m] *= 0.5;
-            const std::size_t products = position_count - m;
-            for (std::size_t i = 0; i < products; ++i) f[m] *= x[i];
-            if (m > 0) f[m] *= 1.0 - x[products];
-        }
-        return f;
-    }
-    // Spherical front: the squared objectives sum to 1 when g is 0.
-    std::vector<double> angle(position_count);
-    for (std::size_t i = 0; i < position_count; ++i)
-        angle[i] = (problem == 4 ? std::pow(x[i], dtlz4_alpha) : x[i]) * pi / 2.0;
-    for (std::size_t m = 0; m < f.size(); ++m) {
-        const std::size_t products = position_count - m;
-        for (std::size_t i = 0; i < products; ++i) f[m] *= std::cos(angle[i]);
-        if (m > 0) f[m] *= std::sin(angle[products]);
-    }
-    return f;
+    return EA::problems::Dtlz(problem, static_cast<std::size_t>(M));
 }
 
 // The operators of the study, ready in <ea/operators.hpp>: simulated binary crossover with
@@ -135,53 +76,24 @@ inline unsigned int default_population(int M) {
 // The generations of the study for three and five objectives; other counts of objectives
 // take the row of the nearer of the two.
 inline int default_generations(int problem, int M) {
-    require_problem(problem, M);
+    problem_of(problem, M);
     static const int three[] = {400, 250, 1000, 600, 400, 400, 400};
     static const int five[] = {600, 350, 1000, 1000, 400, 400, 400};
     return (M <= 3 ? three : five)[problem - 1];
 }
 
-// Points of the true Pareto front: the simplex lattice of reference_divisions(M) divisions,
-// scaled onto the plane f1 + ... + fM = 0.5 for DTLZ1 and projected onto the unit sphere for
-// DTLZ2 to DTLZ4.
+// Points of the true Pareto front, the problem's reference_front of reference_divisions(M)
+// divisions: for DTLZ1 the simplex lattice scaled onto the plane f1 + ... + fM = 0.5, for DTLZ2
+// to DTLZ4 the lattice projected onto the unit sphere (91 points for three objectives, 210 for
+// five).
 inline Front reference_front(int problem, int M) {
-    require_problem(problem, M);
-    const EA::Matrix lattice = EA::generate_referenceVectors(M, reference_divisions(M));
-    Front front(lattice.get_n_rows());
-    for (unsigned int r = 0; r < lattice.get_n_rows(); ++r) {
-        lattice.get_row(r, front[r]);
-        const double scale = problem == 1 ? 0.5 : 1.0 / EA::norm2(front[r]);
-        for (double& f : front[r]) f *= scale;
-    }
-    return front;
-}
-
-// Inverted generational distance: the mean, over the reference points, of the Euclidean
-// distance to the nearest member of `front`. It is small only when the front is both close
-// to the true front and spread over all of it. An empty front is infinitely far.
-inline double igd(const Front& front, const Front& reference) {
-    if (reference.empty()) throw std::invalid_argument("igd: the reference set is empty");
-    if (front.empty()) return std::numeric_limits<double>::infinity();
-    double sum = 0.0;
-    for (const Point& z : reference) {
-        double nearest = std::numeric_limits<double>::infinity();
-        for (const Point& p : front) {
-            if (p.size() != z.size())
-                throw std::invalid_argument("igd: a point of " + std::to_string(p.size()) + " objectives against " +
-                                            std::to_string(z.size()));
-            double squares = 0.0;
-            for (std::size_t k = 0; k < z.size(); ++k) squares += (p[k] - z[k]) * (p[k] - z[k]);
-            nearest = std::min(nearest, squares);
-        }
-        sum += std::sqrt(nearest);
-    }
-    return sum / static_cast<double>(reference.size());
+    return problem_of(problem, M).reference_front(static_cast<std::size_t>(reference_divisions(M)));
 }
 
 // The reference point of the hypervolume: 1.1 times the nadir point of the true front (0.5
 // for DTLZ1, 1 for DTLZ2 to DTLZ6, and for DTLZ7 1 on the position axes and 2M on the last).
 inline Point hypervolume_reference(int problem, int M) {
-    require_problem(problem, M);
+    problem_of(problem, M);
     Point reference(static_cast<std::size_t>(M), problem == 1 ? 0.55 : 1.1);
     if (problem == 7) reference.back() = 1.1 * 2.0 * M;
     return reference;
@@ -225,10 +137,16 @@ struct RunSettings {
     std::vector<int> order;
     // The solver's normalization_method, relative_extreme_point_tolerance and
     // random_niche_ties; UnitFree and random ties make the run independent of the factors and
-    // the order above (see the README's tables).
-    EA::NormalizationMethod normalization = EA::NormalizationMethod::Classic;
-    double relative_extreme_point_tolerance = 1e-3;
-    bool random_niche_ties = false;
+    // the order above (see the README's tables). Unset, each keeps the solver's value: its
+    // default, or the recommended setup's.
+    std::optional<EA::NormalizationMethod> normalization;
+    std::optional<double> relative_extreme_point_tolerance;
+    std::optional<bool> random_niche_ties;
+    // The engine's recommended setup (use_recommended_settings(), before the settings above
+    // that are set): threads with a random stream per place, the unit-free normalisation and
+    // random niche ties. The per-place streams draw other numbers than the single thread of
+    // the plain run, so a seed gives another run, the same for every thread count.
+    bool recommended = false;
     // Called after every generation with its number and the objective vectors of its first
     // front; optional.
     std::function<void(int, const Front&)> on_generation;
@@ -247,10 +165,9 @@ inline Front first_front_objectives(const Generation& generation, const std::vec
 // Configures a solver as in the NSGA-III study, runs it and returns the objective vectors of
 // the final first front.
 inline Front solve_dtlz(const RunSettings& settings) {
-    require_problem(settings.problem, settings.objectives);
-    const int problem = settings.problem;
+    const EA::problems::Dtlz problem = problem_of(settings.problem, settings.objectives);
     const int M = settings.objectives;
-    const auto n = static_cast<std::size_t>(variable_count(problem, M));
+    const std::size_t n = problem.variable_count();
 
     Solver ga;
     ga.problem_mode = EA::GA_MODE::NSGA_III;
@@ -260,25 +177,28 @@ inline Front solve_dtlz(const RunSettings& settings) {
     // which itself changes about one variable in n.
     ga.crossover_fraction = 1.0;
     ga.mutation_rate = 1.0;
-    // One thread keeps the random draws in one order, so a seed repeats its run.
+    // One thread keeps the random draws in one order, so a seed repeats its run (the
+    // recommended setup's per-place streams do so on any number of threads).
     ga.multi_threading = false;
+    if (settings.recommended) ga.use_recommended_settings();
     ga.enable_reference_vectors = settings.niching;
     ga.extreme_point_tolerance = settings.extreme_point_tolerance;
     // reference_vector_divisions stays 0: the engine picks the most divisions whose directions
     // fit into the population (12 for 92 and three objectives, 6 for 212 and five).
     ga.reseed(settings.seed);
 
-    ga.normalization_method = settings.normalization;
-    ga.relative_extreme_point_tolerance = settings.relative_extreme_point_tolerance;
-    ga.random_niche_ties = settings.random_niche_ties;
+    if (settings.normalization) ga.normalization_method = *settings.normalization;
+    if (settings.relative_extreme_point_tolerance)
+        ga.relative_extreme_point_tolerance = *settings.relative_extreme_point_tolerance;
+    if (settings.random_niche_ties) ga.random_niche_ties = *settings.random_niche_ties;
     std::vector<double> factors(static_cast<std::size_t>(M), 1.0);
     for (std::size_t m = 1; m < factors.size(); ++m) factors[m] = factors[m - 1] * settings.objective_scale;
     if (!settings.factors.empty()) factors = settings.factors;
     std::vector<int> order(static_cast<std::size_t>(M));
     for (int m = 0; m < M; ++m) order[static_cast<std::size_t>(m)] = m;
     if (!settings.order.empty()) order = settings.order;
-    ga.eval_solution = [problem, M, &factors, &order](const Genes& genes, Evaluation& evaluation) {
-        const std::vector<double> f = dtlz_objectives(problem, M, genes);
+    ga.eval_solution = [&problem, &factors, &order](const Genes& genes, Evaluation& evaluation) {
+        const std::vector<double> f = problem.objectives(genes);
         evaluation.objectives.resize(f.size());
         for (std::size_t i = 0; i < f.size(); ++i) {
             const auto m = static_cast<std::size_t>(order[i]);

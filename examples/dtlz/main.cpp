@@ -3,7 +3,7 @@
 //
 //   dtlz --problem 2 --objectives 3 --generations 250 --population 92 --seed 1 [--csv front.csv]
 //        [--extreme-point-tolerance 1e-3] [--normalization unit-free] [--random-niche-ties on]
-//        [--factors 1e-4,1,1e4] [--order 2,1,0] [--score front.csv]
+//        [--factors 1e-4,1,1e4] [--order 2,1,0] [--recommended] [--score front.csv]
 //
 // Without --generations and --population the settings of the NSGA-III study are used.
 #include <algorithm>
@@ -37,7 +37,7 @@ void print_usage(std::ostream& out) {
     out << "usage: dtlz [--problem 1..7] [--objectives M] [--generations G] [--population N]\n"
            "            [--seed S] [--csv FILE] [--report-every K] [--extreme-point-tolerance T]\n"
            "            [--normalization classic|unit-free] [--relative-tolerance T] [--random-niche-ties on|off]\n"
-           "            [--factors C1,...,CM] [--order I1,...,IM] [--score FILE]\n"
+           "            [--factors C1,...,CM] [--order I1,...,IM] [--recommended] [--score FILE]\n"
            "  --problem       DTLZ problem number (default 2)\n"
            "  --objectives    number of objectives, at least 2 (default 3)\n"
            "  --generations   generations after the initial one (default: that of the NSGA-III study,\n"
@@ -52,10 +52,14 @@ void print_usage(std::ostream& out) {
            "                  normalisation are scored (default 1e-3; 0 runs the solver as it comes)\n"
            "  --normalization the solver's normalization_method (default classic)\n"
            "  --relative-tolerance T\n"
-           "                  the solver's relative_extreme_point_tolerance, used by unit-free (default 1e-3)\n"
+           "                  the solver's relative_extreme_point_tolerance, used by unit-free (default 0.03)\n"
            "  --random-niche-ties  the solver's random_niche_ties (default off)\n"
            "  --factors       multiply objective m by the m-th factor (positive numbers)\n"
            "  --order         hand the objectives to the solver in this order (a permutation of 0..M-1)\n"
+           "  --recommended   the engine's recommended setup (use_recommended_settings()): threads with a\n"
+           "                  random stream per place, unit-free normalisation, random niche ties; a seed\n"
+           "                  gives another run than without it. --normalization and --random-niche-ties\n"
+           "                  given as well win\n"
            "  --score         run nothing: print the IGD and hypervolume of the front in FILE (a CSV\n"
            "                  as --csv writes it), for fronts of other programs\n";
 }
@@ -117,6 +121,10 @@ Options parse_options(int argc, char** argv) {
         if (option == "--help" || option == "-h") {
             print_usage(std::cout);
             std::exit(0);
+        }
+        if (option == "--recommended") {
+            options.run.recommended = true;
+            continue;
         }
         if (i + 1 >= argc) throw std::invalid_argument(option + " needs a value");
         const std::string value = argv[++i];
@@ -228,17 +236,18 @@ int main(int argc, char** argv) {
         if (options.report_every > 0)
             options.run.on_generation = [&](int generation, const dtlz::Front& front) {
                 if (generation % options.report_every == 0 && has_reference)
-                    std::cout << "generation " << generation << ": IGD " << dtlz::igd(front, reference) << "\n";
+                    std::cout << "generation " << generation << ": IGD " << EA::indicators::igd(front, reference) << "\n";
             };
         std::cout << "DTLZ" << run.problem << ", " << run.objectives << " objectives, "
-                  << dtlz::variable_count(run.problem, run.objectives) << " variables, population "
-                  << run.population << ", " << run.generations << " generations, seed " << run.seed << "\n";
+                  << dtlz::problem_of(run.problem, run.objectives).variable_count() << " variables, population "
+                  << run.population << ", " << run.generations << " generations, seed " << run.seed
+                  << (run.recommended ? ", recommended setup" : "") << "\n";
 
         options.run.stop_on_signals = true;  // Ctrl-C ends the run with its last whole generation
         const dtlz::Front front =
             options.score_path.empty() ? dtlz::solve_dtlz(run) : read_csv(options.score_path, run.objectives);
         std::cout << (options.score_path.empty() ? "first front: " : "front: ") << front.size() << " members\n";
-        if (has_reference) std::cout << "IGD: " << dtlz::igd(front, reference) << "\n";
+        if (has_reference) std::cout << "IGD: " << EA::indicators::igd(front, reference) << "\n";
         std::cout << "HV: " << std::setprecision(6) << dtlz::hypervolume(front, run.problem, run.objectives) << "\n";
         if (!options.csv_path.empty()) write_csv(options.csv_path, front, run.objectives);
     } catch (const std::exception& e) {

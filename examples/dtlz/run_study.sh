@@ -5,17 +5,19 @@
 # and prints the best, median and worst IGD of each problem and the number of runs ending above
 # 0.02 beside the study's median.
 #
-#   [SEEDS=30] [RESULTS=runs.txt] [DTLZ_ARGS="--extreme-point-tolerance 0"] \
+#   [SEEDS=30] [RESULTS=runs.txt] [DTLZ_ARGS="--recommended"] \
 #     examples/dtlz/run_study.sh [path/to/dtlz] [parallel jobs]
 #
 # STUDY=peers runs DTLZ5 to DTLZ7 (three objectives, population 92, 400 generations) in the
-# engine with the program's defaults, in the engine with UNIT_FREE_ARGS (the unit-free
-# normalisation and random niche ties) and in DEAP's NSGA-III (deap_nsga3.py, Debian's
-# python3-deap), each plain, with the objectives multiplied by factors and in other orders,
-# and prints the median and worst hypervolume of each row, every front scored by
-# `dtlz --score`. STUDY=units runs DTLZ1 to DTLZ4 (three objectives) in the engine with the
-# same factors and orders and prints each row's median IGD (in the problem's units) as a
-# ratio to the plain problem's. RESULTS=dir keeps every front (peers) or IGD (units) there.
+# engine with the program's defaults, in the engine with ENGINE_ARGS (default --recommended,
+# the engine's recommended setup), in DEAP's NSGA-III (deap_nsga3.py, Debian's python3-deap) and
+# in DEAP with its repeated picks mended (deap_nsga3.py --no-repeated-picks), each plain, with
+# the objectives multiplied by factors and in other orders, and prints the median and worst
+# hypervolume of each row, every front scored by `dtlz --score`. PROBLEMS="7" and ROWS=1 (the
+# plain row only) narrow it, for more seeds. STUDY=units runs DTLZ1 to DTLZ4 (three
+# objectives) in the engine with the program's defaults and with ENGINE_ARGS, with the same
+# factors and orders, and prints each row's median IGD (in the problem's units) as a ratio to
+# the plain problem's. RESULTS=dir keeps every front (peers) or IGD (units) there.
 #
 # Build the program first, optimised:
 #   cmake --preset release && cmake --build --preset release --target dtlz
@@ -32,10 +34,12 @@ if [[ ! -x "$program" ]]; then
   exit 2
 fi
 
-unit_free_args=${UNIT_FREE_ARGS:-"--normalization unit-free --random-niche-ties on"}
+engine_args=${ENGINE_ARGS:-"--recommended"}
+peer_problems=${PROBLEMS:-"5 6 7"}
 # The objectives multiplied by factors and handed over in other orders: "name|options".
 variants=("plain|" "factors 1e-4,1,1e4|--factors 1e-4,1,1e4" "factors 1,1,0.25|--factors 1,1,0.25"
   "order 1,0,2|--order 1,0,2" "order 2,1,0|--order 2,1,0")
+variants=("${variants[@]:0:${ROWS:-${#variants[@]}}}")
 unit_variants=("plain|" "factors 1,10,100|--factors 1,10,100" "factors 1e-4,1,1e4|--factors 1e-4,1,1e4"
   "factors 1e4,1,1e-4|--factors 1e4,1,1e-4" "order 1,0,2|--order 1,0,2" "order 2,1,0|--order 2,1,0"
   "factors 1e-4,1,1e4, order 2,1,0|--factors 1e-4,1,1e4 --order 2,1,0")
@@ -51,32 +55,35 @@ largest() { sort -g | tail -n 1 | awk '{ printf "%.4g", $1 }'; }
 if [[ ${STUDY:-published} == peers ]]; then
   store=${RESULTS:-$(mktemp -d)}
   mkdir -p "$store"
-  export program store unit_free_args here
+  export program store engine_args here
+  solvers="defaults recommended deap deap-mended"
   start=$(date +%s.%N)
-  for problem in 5 6 7; do
+  for problem in $peer_problems; do
     for v in "${!variants[@]}"; do
-      for solver in classic unit-free deap; do
+      for solver in $solvers; do
         for seed in $(seq 1 "$seeds"); do echo "$solver $problem $v $seed ${variants[$v]#*|}"; done
       done
     done
   done | sed 's/ *$//' | xargs -P "$jobs" -L 1 sh -c '
     solver=$0 problem=$1 v=$2 seed=$3; shift 3
     front="$store/$solver-$problem-$v-$seed.csv"
+    deap="$here/deap_nsga3.py"
     case $solver in
-      classic) "$program" --problem "$problem" --seed "$seed" "$@" --csv "$front" >/dev/null ;;
-      unit-free) "$program" --problem "$problem" --seed "$seed" $unit_free_args "$@" --csv "$front" >/dev/null ;;
-      deap) /usr/bin/python3 "$here/deap_nsga3.py" --problem "$problem" --seed "$seed" "$@" >"$front" 2>/dev/null ;;
+      defaults) "$program" --problem "$problem" --seed "$seed" "$@" --csv "$front" >/dev/null ;;
+      recommended) "$program" --problem "$problem" --seed "$seed" $engine_args "$@" --csv "$front" >/dev/null ;;
+      deap) /usr/bin/python3 "$deap" --problem "$problem" --seed "$seed" "$@" >"$front" 2>/dev/null ;;
+      deap-mended) /usr/bin/python3 "$deap" --problem "$problem" --seed "$seed" --no-repeated-picks "$@" >"$front" 2>/dev/null ;;
     esac
     hv=$("$program" --problem "$problem" --score "$front" | sed -n "s/^HV: //p")
     [ -n "$hv" ] || { echo "run_study.sh: $solver DTLZ$problem variant $v seed $seed gave no front" >&2; exit 255; }
     echo "$hv" >"$front.hv"'
   end=$(date +%s.%N)
-  echo "| Problem | Objectives | Engine (defaults) median / worst | Engine (unit-free) median / worst | DEAP NSGA-III median / worst |"
-  echo "|---|---|---|---|---|"
-  for problem in 5 6 7; do
+  echo "| Problem | Objectives | Engine (defaults) median / worst | Engine ($engine_args) median / worst | DEAP NSGA-III median / worst | DEAP, repeated picks mended, median / worst |"
+  echo "|---|---|---|---|---|---|"
+  for problem in $peer_problems; do
     for v in "${!variants[@]}"; do
       cells=()
-      for solver in classic unit-free deap; do
+      for solver in $solvers; do
         values=$(cat "$store/$solver-$problem-$v-"*.csv.hv)
         if [[ $(echo "$values" | wc -l) -ne $seeds ]]; then
           echo "run_study.sh: $solver DTLZ$problem ${variants[$v]%%|*} has not $seeds results" >&2
@@ -84,11 +91,11 @@ if [[ ${STUDY:-published} == peers ]]; then
         fi
         cells+=("$(echo "$values" | median) / $(echo "$values" | smallest)")
       done
-      printf '| DTLZ%s | %s | %s | %s | %s |\n' "$problem" "${variants[$v]%%|*}" "${cells[@]}"
+      printf '| DTLZ%s | %s | %s | %s | %s | %s |\n' "$problem" "${variants[$v]%%|*}" "${cells[@]}"
     done
   done
-  printf '\n%d runs on %d parallel jobs, wall time %.1f s\n' "$((3 * ${#variants[@]} * 3 * seeds))" "$jobs" \
-    "$(echo "$end - $start" | bc -l)"
+  printf '\n%d runs on %d parallel jobs, wall time %.1f s\n' \
+    "$(($(echo $peer_problems | wc -w) * ${#variants[@]} * 4 * seeds))" "$jobs" "$(echo "$end - $start" | bc -l)"
   exit 0
 fi
 
@@ -96,16 +103,16 @@ fi
 if [[ ${STUDY:-published} == units ]]; then
   store=${RESULTS:-$(mktemp -d)}
   mkdir -p "$store"
-  export program store unit_free_args
+  export program store engine_args
   for problem in 1 2 3 4; do
     for v in "${!unit_variants[@]}"; do
-      for setting in classic unit-free; do
+      for setting in defaults recommended; do
         for seed in $(seq 1 "$seeds"); do echo "$setting $problem $v $seed ${unit_variants[$v]#*|}"; done
       done
     done
   done | sed 's/ *$//' | xargs -P "$jobs" -L 1 sh -c '
     setting=$0 problem=$1 v=$2 seed=$3; shift 3
-    extra=""; [ "$setting" = unit-free ] && extra=$unit_free_args
+    extra=""; [ "$setting" = recommended ] && extra=$engine_args
     igd=$("$program" --problem "$problem" --seed "$seed" $extra "$@" | sed -n "s/^IGD: //p")
     [ -n "$igd" ] || { echo "run_study.sh: $setting DTLZ$problem variant $v seed $seed printed no IGD" >&2; exit 255; }
     echo "$igd" >"$store/$setting-$problem-$v-$seed.igd"'
@@ -114,7 +121,7 @@ if [[ ${STUDY:-published} == units ]]; then
   for v in "${unit_variants[@]:1}"; do header+=" ${v%%|*} |"; rule+="---|"; done
   echo "$header"
   echo "$rule"
-  for setting in classic unit-free; do
+  for setting in defaults recommended; do
     for problem in 1 2 3 4; do
       plain=$(cat "$store/$setting-$problem-0-"*.igd | median)
       worst=$(cat "$store/$setting-$problem-"*.igd | largest)

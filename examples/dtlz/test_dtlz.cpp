@@ -41,7 +41,7 @@ struct ObjectiveCase {
 
 std::vector<double> point(const ObjectiveCase& c) {
     std::vector<double> x = c.position;
-    x.resize(static_cast<std::size_t>(dtlz::variable_count(c.problem, c.M)), c.distance_value);
+    x.resize(dtlz::problem_of(c.problem, c.M).variable_count(), c.distance_value);
     return x;
 }
 
@@ -65,21 +65,21 @@ TEST(DtlzObjectives, MatchHandComputedPoints) {
     };
     for (const ObjectiveCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<double> f = dtlz::dtlz_objectives(c.problem, c.M, point(c));
+        const std::vector<double> f = dtlz::problem_of(c.problem, c.M).objectives(point(c));
         ASSERT_EQ(f.size(), c.expected.size());
         for (std::size_t m = 0; m < f.size(); ++m) EXPECT_NEAR(f[m], c.expected[m], 1e-9 * (1 + c.expected[m]));
     }
 }
 
 TEST(DtlzObjectives, RejectUnknownProblemsAndWrongVariableCounts) {
-    EXPECT_EQ(dtlz::variable_count(1, 3), 7);
-    EXPECT_EQ(dtlz::variable_count(2, 3), 12);
-    EXPECT_EQ(dtlz::variable_count(4, 5), 14);
-    EXPECT_THROW(dtlz::dtlz_objectives(2, 3, std::vector<double>(11, 0.5)), std::invalid_argument);
-    EXPECT_EQ(dtlz::variable_count(7, 3), 22);
-    EXPECT_THROW(dtlz::dtlz_objectives(8, 3, std::vector<double>(12, 0.5)), std::invalid_argument);
-    EXPECT_THROW(dtlz::dtlz_objectives(7, 3, std::vector<double>(12, 0.5)), std::invalid_argument);
-    EXPECT_THROW(dtlz::dtlz_objectives(2, 1, std::vector<double>(10, 0.5)), std::invalid_argument);
+    EXPECT_EQ(dtlz::problem_of(1, 3).variable_count(), 7u);
+    EXPECT_EQ(dtlz::problem_of(2, 3).variable_count(), 12u);
+    EXPECT_EQ(dtlz::problem_of(4, 5).variable_count(), 14u);
+    EXPECT_EQ(dtlz::problem_of(7, 3).variable_count(), 22u);
+    EXPECT_THROW(dtlz::problem_of(2, 3).objectives(std::vector<double>(11, 0.5)), std::invalid_argument);
+    EXPECT_THROW(dtlz::problem_of(7, 3).objectives(std::vector<double>(12, 0.5)), std::invalid_argument);
+    EXPECT_THROW(dtlz::problem_of(8, 3), std::invalid_argument);
+    EXPECT_THROW(dtlz::problem_of(2, 1), std::invalid_argument);
 }
 
 // ---- the operators with the settings of the study ---------------------------------------
@@ -201,17 +201,6 @@ TEST(ReferenceFront, HasTheLatticeSizeAndLiesOnTheTrueFront) {
     EXPECT_EQ(dtlz::default_population(5), 212u);
 }
 
-// IGD measures from the reference set to the front: the point (1, 1) far from every
-// reference point adds nothing, the two uncovered reference points add 1 each. (Measured the
-// other way, from the front, the same sets would give 0.5.)
-TEST(Igd, IsTheMeanDistanceFromEachReferencePointToTheFront) {
-    const dtlz::Front reference = {{0, 0}, {1, 0}, {0, 1}};
-    EXPECT_DOUBLE_EQ(dtlz::igd({{0, 0}, {1, 1}}, reference), 2.0 / 3.0);
-    EXPECT_DOUBLE_EQ(dtlz::igd(reference, reference), 0.0);
-    EXPECT_EQ(dtlz::igd({}, reference), std::numeric_limits<double>::infinity());
-    EXPECT_THROW(dtlz::igd({{0, 0, 0}}, reference), std::invalid_argument);
-}
-
 // ---- whole runs of the solver ----------------------------------------------------------
 
 dtlz::RunSettings dtlz2_settings(std::uint64_t seed, int generations, double objective_scale = 1.0) {
@@ -226,7 +215,7 @@ dtlz::RunSettings dtlz2_settings(std::uint64_t seed, int generations, double obj
 }
 
 double dtlz2_igd(const dtlz::RunSettings& settings) {
-    return dtlz::igd(dtlz::solve_dtlz(settings), dtlz::reference_front(2, 3));
+    return EA::indicators::igd(dtlz::solve_dtlz(settings), dtlz::reference_front(2, 3));
 }
 
 // Every draw comes from the seeded solver, so a seed repeats its run exactly.
@@ -400,6 +389,20 @@ TEST(Program, UnitFreeRunsIgnoreFactorsAndOrder) {
     ASSERT_EQ(plain.status, 0);
     ASSERT_EQ(scaled.status, 0);
     EXPECT_EQ(scaled.lines.back(), plain.lines.back());
+}
+
+// --recommended runs the engine's recommended setup: its own normalisation settings given
+// again change nothing, and --normalization given as well wins.
+TEST(Program, ExplicitNormalisationOptionsWinOverTheRecommendedSetup) {
+    const std::string common = "--problem 7 --generations 20 --seed 4 --recommended";
+    const ProgramRun recommended = run_program(common);
+    const ProgramRun restated = run_program(common + " --normalization unit-free --random-niche-ties on");
+    const ProgramRun classic = run_program(common + " --normalization classic");
+    ASSERT_EQ(recommended.status, 0);
+    ASSERT_EQ(restated.status, 0);
+    ASSERT_EQ(classic.status, 0);
+    EXPECT_EQ(restated.lines, recommended.lines);
+    EXPECT_NE(classic.lines.back(), recommended.lines.back());
 }
 
 TEST(Program, RejectsBadArgumentsWithStatus2) {

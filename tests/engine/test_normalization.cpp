@@ -300,7 +300,7 @@ struct UnitFreeRun {
     EA::Matrix extreme_objectives;
     std::vector<double> scalarized_objectives_min;
 
-    EA::Matrix normalize(const Generation& g, double relative_tolerance = 1e-3) {
+    EA::Matrix normalize(const Generation& g, double relative_tolerance = 0.03) {
         return EA::unit_free_normalized_objectives(matrix(g.rows), g.first_front, range, extreme_objectives,
                                                    scalarized_objectives_min, relative_tolerance);
     }
@@ -455,16 +455,84 @@ TEST(UnitFreeNormalization, PatchesKeepTheirExtent) {
 }
 
 // The range seen bounds the frame: a later generation nearer the front keeps the worst point
-// of the first one, and a memory of another width starts afresh.
+// of the first one, and a memory of another width starts afresh, without a nadir estimate.
 TEST(UnitFreeNormalization, RememberTheFiniteRangeSeen) {
     EA::ObjectiveRange range;
     EA::widen_objective_range(matrix({{1, 5}, {3, 2}}), range);
+    range.nadir = {3, 5};
     EA::widen_objective_range(matrix({{2, 1}}), range);
     EXPECT_EQ(range.best, (std::vector<double>{1, 1}));
     EXPECT_EQ(range.worst, (std::vector<double>{3, 5}));
+    EXPECT_EQ(range.nadir, (std::vector<double>{3, 5}));
     EA::widen_objective_range(matrix({{1, 2, 3}}), range);
     EXPECT_EQ(range.best, (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(range.worst, (std::vector<double>{1, 2, 3}));
+    EXPECT_TRUE(range.nadir.empty());
+}
+
+// The tolerance keeps the scale of the last selection's nadir estimate. First selection: a
+// stray member (0, 3), exactly on the f2 axis, widens the first front to f2 = 3, so that
+// (0.5, 0.024) lies within 3 % of the f1 axis and becomes its extreme point; the plane through
+// it and (0.012, 1) puts the nadir near (0.51, 1.02). Second selection: the front reaches
+// f2 = 0.6 only. Scaled by that extent, 0.024 would lie outside the tolerance and (1.6, 0),
+// exactly on the axis but three times as far out, would replace the remembered point.
+TEST(UnitFreeNormalization, RememberedExtremePointOutlivesANarrowerFront) {
+    UnitFreeRun run;
+    run.normalize(generation_of({{0.5, 0.024}, {1.6, 0}, {0.012, 1}, {0, 3}}));
+    ASSERT_EQ(row_of(run.extreme_objectives, 0), (std::vector<double>{0.5, 0.024}));
+    ASSERT_EQ(run.range.nadir.size(), 2u);
+    EXPECT_NEAR(run.range.nadir[0], 0.512, 1e-3);
+    EXPECT_NEAR(run.range.nadir[1], 1.024, 1e-3);
+
+    const EA::Matrix norm = run.normalize(generation_of({{1.6, 0}, {0.3, 0.5}, {0.1, 0.6}}));
+    EXPECT_EQ(row_of(run.extreme_objectives, 0), (std::vector<double>{0.5, 0.024}));
+    EXPECT_NEAR(norm(0, 0), 1.6 / 0.512, 1e-2);
+}
+
+// Where the extreme points span no plane the first front's nadir stands in, measured against
+// the first front's own extent: after a selection that put the nadir at (1, 1), a front that
+// has shrunk to f2 of 2e-9 gets the nadir (1, 2e-9), so that the niching still tells its
+// members apart on f2 (DTLZ4 crowds its members onto the axes like this, and collapses onto
+// one in far more runs otherwise). Against the last nadir estimate 2e-9 would count as a flat
+// axis and f2 would keep the scale 1.
+TEST(UnitFreeNormalization, FallbacksFollowAFrontThatShrankOnAnAxis) {
+    UnitFreeRun run;
+    run.range = {{0, 0}, {1, 1}, {1, 1}};
+    const EA::Matrix norm = run.normalize(generation_of({{1, 1e-9}, {0.5, 2e-9}}));
+    ASSERT_EQ(row_of(run.extreme_objectives, 0), row_of(run.extreme_objectives, 1));
+    ASSERT_EQ(run.range.nadir.size(), 2u);
+    EXPECT_DOUBLE_EQ(run.range.nadir[0], 1.0);
+    EXPECT_DOUBLE_EQ(run.range.nadir[1], 2e-9);
+    EXPECT_DOUBLE_EQ(norm(1, 1), 1.0);
+}
+
+// Among the members within the tolerance of an axis the one with the smallest sum of its
+// values stands for the axis, so the plane through the extreme points lies as low as they
+// allow. On the quarter circle (0.9998, 0.02) is lower on f1 than (1, 0) but brings 0.02 of
+// f2: taken, it would put both intercepts near 1.02 instead of 1. On the line f1 + f2 = 1 the
+// members (1.2, 0) and (0, 1.2) exactly on the axes lie farther from the front than
+// (0.98, 0.02) and (0.02, 0.98).
+TEST(UnitFreeNormalization, ExtremePointsGiveTheLowestPlane) {
+    struct Case {
+        const char* name;
+        Rows rows;
+        std::vector<double> extreme_of_f1;
+        std::vector<double> nadir;
+    };
+    const double c = std::sqrt(1.0 - 0.02 * 0.02);
+    const Case cases[] = {
+        {"curve", {{1, 0}, {c, 0.02}, {0.02, c}, {0, 1}, {0.8, 0.6}}, {1, 0}, {1, 1}},
+        {"line", {{1.2, 0}, {0.98, 0.02}, {0.02, 0.98}, {0, 1.2}, {0.5, 0.5}}, {0.98, 0.02}, {1, 1}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        UnitFreeRun run;
+        run.normalize(generation_of(k.rows));
+        EXPECT_EQ(row_of(run.extreme_objectives, 0), k.extreme_of_f1);
+        ASSERT_EQ(run.range.nadir.size(), 2u);
+        EXPECT_NEAR(run.range.nadir[0], k.nadir[0], 1e-9);
+        EXPECT_NEAR(run.range.nadir[1], k.nadir[1], 1e-9);
+    }
 }
 
 // Members with NaN or infinite objectives (penalties, failed evaluations), in the first front
@@ -523,7 +591,8 @@ TEST(NormalizationSettings, RefuseWhatIsNotAllowed) {
               "normalization_method is 7, not one of EA::NormalizationMethod::Classic (0) and "
               "EA::NormalizationMethod::UnitFree (1)");
     const std::string allowed =
-        "; use a fraction of the first front's extent from 0 (off) up to, but not including, 1 (1e-3 is usual)";
+        "; use a fraction of the front's extent on each axis from 0 (off) up to, but not including, 1 (the default "
+        "is 0.03)";
     EXPECT_EQ(message(EA::NormalizationMethod::UnitFree, -0.5), "relative_extreme_point_tolerance is -0.5" + allowed);
     EXPECT_EQ(message(EA::NormalizationMethod::UnitFree, 1.0), "relative_extreme_point_tolerance is 1" + allowed);
     EXPECT_EQ(message(EA::NormalizationMethod::Classic, nan), "relative_extreme_point_tolerance is nan" + allowed);

@@ -136,6 +136,8 @@ TEST(RecommendedSettings, TurnOnTheOptInSettingsAndLeaveTheProblemAlone) {
     EXPECT_TRUE(ga.reusable_workers);
     EXPECT_TRUE(ga.repeatable_threading);
     EXPECT_TRUE(ga.adaptive_threads);
+    EXPECT_EQ(ga.normalization_method, EA::NormalizationMethod::UnitFree);
+    EXPECT_TRUE(ga.random_niche_ties);
     const unsigned int reported = std::thread::hardware_concurrency();
     EXPECT_EQ(ga.N_threads, reported == 0 ? 8 : static_cast<int>(reported));
 

@@ -100,9 +100,9 @@ public:
     // NSGA_III: Classic normalises in the units of the objectives; UnitFree in a frame that does
     // not depend on their units or order, with intercepts bounded by the worst point seen.
     NormalizationMethod normalization_method = NormalizationMethod::Classic;
-    // NSGA_III with UnitFree: the extreme_point_tolerance of that frame, as a fraction of the
-    // first front's extent on each axis.
-    double relative_extreme_point_tolerance = 1e-3;
+    // NSGA_III with UnitFree: how near an axis a member must lie to stand for its extreme
+    // point, as a fraction of the front's extent on each of the other axes.
+    double relative_extreme_point_tolerance = 0.03;
     // NSGA_III: directions of equal smallest niche count are served in random order instead of
     // lowest index first, so that the order of the objectives does not decide between them.
     bool random_niche_ties = false;
@@ -248,9 +248,13 @@ public:
     // Turns on every opt-in setting that the project's benchmarks and studies show to pay, and
     // nothing that describes the problem (population, rates, elites, stop settings, callbacks):
     // workers that live for the run, a random stream per place, the dynamic form on every
-    // hardware thread, and adaptive thread use. Settings assigned afterwards win. The guide's
-    // table lists what each one buys.
-    void use_recommended_settings() { EA::use_recommended_thread_settings(*this, hardware_threads()); }
+    // hardware thread, adaptive thread use, and in NSGA_III the unit-free normalisation with
+    // random niche ties. Settings assigned afterwards win. The guide's table lists what each
+    // one buys.
+    void use_recommended_settings() {
+        EA::use_recommended_thread_settings(*this, hardware_threads());
+        EA::use_recommended_normalization_settings(*this);
+    }
 
     // Where adaptive_threads made the run's places: on workers, or on the calling thread.
     unsigned long long places_made_on_workers() const noexcept {

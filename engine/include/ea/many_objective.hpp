@@ -32,7 +32,7 @@ struct ManyObjectiveState {
     std::vector<double> ideal_objectives;
     Matrix extreme_objectives;
     std::vector<double> scalarized_objectives_min;
-    ObjectiveRange objective_range;  // the finite range seen in the run (UnitFree only)
+    ObjectiveRange objective_range;  // the finite range seen in the run, the last nadir estimate (UnitFree only)
     Matrix reference_vectors;
     // The divisions the engine chose itself and the reduced-objective count it chose them for
     // (0: the setting holds the user's value), and the divisions the directions were built with.

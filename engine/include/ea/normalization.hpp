@@ -39,6 +39,23 @@ inline double achievement_value(const double* z, unsigned int N_objectives, unsi
     return val_max;
 }
 
+// UnitFree's value of the framed row z for `axis`: where every other value lies below the
+// tolerance, the sum of all its values; elsewhere the achievement value with the values below
+// the tolerance counted as 0, which is at least 1e10 times the tolerance. The plane through
+// points next to the axes cuts each axis at about the sum of its point's values, so among the
+// points next to an axis the one with the smallest sum gives the lowest plane that they allow:
+// on a linear front the one nearest the front, on a curved front the one nearest the axis.
+// The lowest value on the axis alone picks, on a curved front, the point farthest from the
+// axis within the tolerance, and stretches the plane by the other values it brings.
+inline double near_axis_value(const double* z, unsigned int N_objectives, unsigned int axis, double tolerance) {
+    double sum = 0.0;
+    for (unsigned int k = 0; k < N_objectives; ++k) {
+        if (k != axis && !(z[k] < tolerance)) return achievement_value(z, N_objectives, axis, tolerance);
+        sum += z[k];
+    }
+    return sum;
+}
+
 inline void translate_row(const double* row, const std::vector<double>& ideal_point, unsigned int N_objectives,
                           std::vector<double>& translated) {
     translated.resize(N_objectives);
@@ -58,11 +75,12 @@ inline Matrix translate_objectives(const Matrix& reduced_objectives, const std::
 
 namespace detail {
 
-// The memory update of scalarize_objectives in a frame of the caller's: to_frame(raw, z) writes
-// the frame's values of a raw reduced row into z.
-template <class ToFrame>
+// The memory update of scalarize_objectives in a frame of the caller's and with a value of the
+// caller's: to_frame(raw, z) writes the frame's values of a raw reduced row into z, and
+// value(z, N_objectives, axis) scores them for the axis.
+template <class ToFrame, class Value>
 void scalarize_in_frame(const Matrix& reduced_objectives, Matrix& extreme_objectives,
-                        std::vector<double>& scalarized_objectives_min, double zero_below, ToFrame to_frame) {
+                        std::vector<double>& scalarized_objectives_min, ToFrame to_frame, Value value) {
     const unsigned int N_objectives = reduced_objectives.get_n_cols();
     // A memory of another width (the count of objectives changed) cannot be rescored.
     if (scalarized_objectives_min.size() != N_objectives || extreme_objectives.get_n_rows() != N_objectives ||
@@ -74,7 +92,7 @@ void scalarize_in_frame(const Matrix& reduced_objectives, Matrix& extreme_object
     for (unsigned int i = 0; i < N_objectives; ++i) {
         if (scalarized_objectives_min[i] == std::numeric_limits<double>::infinity()) continue;
         to_frame(extreme_objectives.row_begin(i), z);
-        const double fresh = achievement_value(z.data(), N_objectives, i, zero_below);
+        const double fresh = value(z.data(), N_objectives, i);
         scalarized_objectives_min[i] = fresh < std::numeric_limits<double>::infinity()
                                            ? fresh
                                            : std::numeric_limits<double>::infinity();
@@ -89,7 +107,7 @@ void scalarize_in_frame(const Matrix& reduced_objectives, Matrix& extreme_object
     std::vector<double> s(Nx);
     for (unsigned int i = 0; i < N_objectives; ++i) {
         for (unsigned int j = 0; j < Nx; ++j)
-            s[j] = achievement_value(framed.row_begin(j), N_objectives, i, zero_below);
+            s[j] = value(framed.row_begin(j), N_objectives, i);
         const unsigned int min_sc_idx = index_of_min(s);
         if (s[min_sc_idx] < scalarized_objectives_min[i]) {
             scalarized_objectives_min[i] = s[min_sc_idx];
@@ -121,8 +139,11 @@ inline void scalarize_objectives(const Matrix& reduced_objectives, const std::ve
                                  double zero_below = 0.0) {
     const unsigned int N_objectives = reduced_objectives.get_n_cols();
     detail::scalarize_in_frame(
-        reduced_objectives, extreme_objectives, scalarized_objectives_min, zero_below,
-        [&](const double* row, std::vector<double>& z) { detail::translate_row(row, ideal_point, N_objectives, z); });
+        reduced_objectives, extreme_objectives, scalarized_objectives_min,
+        [&](const double* row, std::vector<double>& z) { detail::translate_row(row, ideal_point, N_objectives, z); },
+        [zero_below](const double* z, unsigned int width, unsigned int axis) {
+            return detail::achievement_value(z, width, axis, zero_below);
+        });
 }
 
 // The extreme points in the frame of the ideal point, one row per axis; an axis without a
@@ -233,19 +254,23 @@ inline Matrix normalize_objectives(const Matrix& zb_objectives, const std::vecto
 enum class NormalizationMethod { Classic, UnitFree };
 
 // What UnitFree remembers across the generations of a run beside the extreme points: the
-// finite range of each reduced objective seen so far. Empty vectors start a fresh memory.
+// finite range of each reduced objective seen so far, and the nadir point that the last
+// selection estimated. Empty vectors start a fresh memory.
 struct ObjectiveRange {
     std::vector<double> best;   // per objective the smallest finite value seen (+infinity: none yet)
     std::vector<double> worst;  // the largest finite value seen (-infinity: none yet)
+    std::vector<double> nadir;  // the last selection's nadir estimate, in the objectives' units (empty: none yet)
 };
 
-// Widens the range by every finite value of the rows; a range of another width starts afresh.
-// NaN and infinite values (penalties, failed evaluations) are no part of the range.
+// Widens the range by every finite value of the rows; a range of another width starts afresh,
+// without a nadir estimate. NaN and infinite values (penalties, failed evaluations) are no
+// part of the range.
 inline void widen_objective_range(const Matrix& reduced_objectives, ObjectiveRange& range) {
     const unsigned int width = reduced_objectives.get_n_cols();
     if (range.best.size() != width || range.worst.size() != width) {
         range.best.assign(width, std::numeric_limits<double>::infinity());
         range.worst.assign(width, -std::numeric_limits<double>::infinity());
+        range.nadir.clear();
     }
     for (unsigned int r = 0; r < reduced_objectives.get_n_rows(); ++r)
         for (unsigned int k = 0; k < width; ++k) {
@@ -264,6 +289,15 @@ inline const char* normalization_method_name(NormalizationMethod method) {
     return nullptr;
 }
 
+// The opt-in many-objective settings that the dtlz study shows to pay: a frame that no unit or
+// order of the objectives decides (DTLZ5 and DTLZ7 gain most), and niche ties that do not favour
+// the directions next to the first axis.
+template <class Solver>
+void use_recommended_normalization_settings(Solver& s) {
+    s.normalization_method = NormalizationMethod::UnitFree;
+    s.random_niche_ties = true;
+}
+
 // Refuses a method outside the enumeration and a relative tolerance outside [0, 1).
 inline void check_normalization_settings(NormalizationMethod method, double relative_tolerance) {
     if (normalization_method_name(method) == nullptr)
@@ -273,8 +307,8 @@ inline void check_normalization_settings(NormalizationMethod method, double rela
     if (!(relative_tolerance >= 0.0 && relative_tolerance < 1.0)) {
         std::ostringstream text;
         text << "relative_extreme_point_tolerance is " << relative_tolerance
-             << "; use a fraction of the first front's extent from 0 (off) up to, but not including, 1 "
-                "(1e-3 is usual)";
+             << "; use a fraction of the front's extent on each axis from 0 (off) up to, but not including, "
+                "1 (the default is 0.03)";
         throw std::runtime_error(text.str());
     }
 }
@@ -360,16 +394,75 @@ inline Matrix rows_of(const Matrix& m, const std::vector<unsigned int>& rows) {
 
 }  // namespace detail
 
+namespace detail {
+
+// The scale of each axis for the scoring of the extreme points: the last selection's nadir
+// estimate above the ideal point, else (at the first selection, and on an axis where that is
+// no positive finite number) the first front's extent. The extent alone would make the
+// tolerance follow every member that joins or leaves the first front: a stray member far out
+// on one axis (variables on their bounds put members exactly on an axis, where nothing
+// dominates them) widens it for a generation, and when it narrows again a remembered extreme
+// point next to the axis falls outside the tolerance and gives way to any member exactly on
+// the axis, however far out.
+inline std::vector<double> scoring_scale(const ObjectiveRange& range, std::vector<double> extent) {
+    if (range.nadir.size() != extent.size()) return extent;
+    for (std::size_t k = 0; k < extent.size(); ++k) {
+        const double last = range.nadir[k] - range.best[k];
+        if (std::isfinite(last) && last > 0.0) extent[k] = last;
+    }
+    return extent;
+}
+
+// The memory update of the extreme points with the rows translated by the ideal point and
+// divided by the scale, scored by near_axis_value.
+inline void score_extreme_points(const Matrix& rows, const std::vector<double>& ideal, const std::vector<double>& scale,
+                                 double tolerance, Matrix& extreme_objectives,
+                                 std::vector<double>& scalarized_objectives_min) {
+    const unsigned int width = rows.get_n_cols();
+    scalarize_in_frame(
+        rows, extreme_objectives, scalarized_objectives_min,
+        [&](const double* row, std::vector<double>& z) {
+            z.resize(width);
+            for (unsigned int k = 0; k < width; ++k) z[k] = (row[k] - ideal[k]) / scale[k];
+        },
+        [tolerance](const double* z, unsigned int N_objectives, unsigned int axis) {
+            return near_axis_value(z, N_objectives, axis, tolerance);
+        });
+}
+
+// bounded_intercepts in the frame of the extent (rows, worst point and extreme points divided
+// by it, after the translation by the range's best point), and the nadir point they give
+// remembered in the range.
+inline std::vector<double> remembered_intercepts(const Matrix& framed_rows, const std::vector<unsigned int>& front,
+                                                 const std::vector<double>& extent, const Matrix& extreme_objectives,
+                                                 const std::vector<double>& scalarized_objectives_min,
+                                                 ObjectiveRange& range) {
+    const std::vector<double>& ideal = range.best;
+    std::vector<double> framed_worst(extent.size());
+    for (std::size_t k = 0; k < extent.size(); ++k) framed_worst[k] = (range.worst[k] - ideal[k]) / extent[k];
+    const Matrix framed_extremes = normalize_objectives(
+        translated_extreme_points(extreme_objectives, scalarized_objectives_min, ideal), extent);
+    std::vector<double> intercepts = bounded_intercepts(framed_extremes, framed_worst, framed_rows, front);
+    range.nadir.resize(extent.size());
+    for (std::size_t k = 0; k < extent.size(); ++k) range.nadir[k] = ideal[k] + intercepts[k] * extent[k];
+    return intercepts;
+}
+
+}  // namespace detail
+
 // The normalisation of UnitFree. The frame is that of the range seen (the ideal point is its
 // best values) with every axis divided by the first front's extent on it (its largest
 // translated value, else the generation's, else 1), so objectives multiplied by positive
 // factors, or given in another order, give the same normalised values (up to rounding) and
-// the same choices. In that frame the extreme points are scored as scalarize_objectives
-// scores them, translated values below relative_tolerance counting as 0, and the intercepts
-// are bounded_intercepts'. Members with a NaN or infinite objective (a penalty, a failed
-// evaluation) take no part in the frame: not in the range, the extent, the extreme points nor
-// the fallbacks. The memory (range, extreme points) is updated; the result has a row per row
-// of reduced_objectives.
+// the same choices. The extreme points are kept as scalarize_objectives keeps them, scored by
+// near_axis_value with relative_tolerance in the frame of scoring_scale; the intercepts are
+// bounded_intercepts' in the frame of the extent, whose fallbacks thus follow the first front
+// even where it has shrunk on an axis by orders of magnitude (DTLZ4, whose members crowd onto
+// the axes, collapses in far more runs when the fallbacks keep the scale of the last nadir
+// estimate); the nadir point they give is remembered. Members with a NaN or infinite
+// objective (a penalty, a failed evaluation) take no part in the frame: not in the range, the
+// scales, the extreme points nor the fallbacks. The memory (range, extreme points) is updated;
+// the result has a row per row of reduced_objectives.
 inline Matrix unit_free_normalized_objectives(const Matrix& reduced_objectives,
                                               const std::vector<unsigned int>& first_front, ObjectiveRange& range,
                                               Matrix& extreme_objectives,
@@ -388,21 +481,13 @@ inline Matrix unit_free_normalized_objectives(const Matrix& reduced_objectives,
     const std::vector<unsigned int>& finite_front = all_finite ? first_front : front_copy;
     widen_objective_range(finite, range);
     const std::vector<double>& ideal = range.best;
-    const unsigned int width = reduced_objectives.get_n_cols();
     const Matrix zb_finite = translate_objectives(finite, ideal);
     const std::vector<double> extent = nadir_intercepts(zb_finite, finite_front, 0.0);
-    detail::scalarize_in_frame(finite, extreme_objectives, scalarized_objectives_min, relative_tolerance,
-                               [&](const double* row, std::vector<double>& z) {
-                                   z.resize(width);
-                                   for (unsigned int k = 0; k < width; ++k) z[k] = (row[k] - ideal[k]) / extent[k];
-                               });
-
-    std::vector<double> framed_worst(width);
-    for (unsigned int k = 0; k < width; ++k) framed_worst[k] = (range.worst[k] - ideal[k]) / extent[k];
-    const Matrix framed_extremes = normalize_objectives(
-        translated_extreme_points(extreme_objectives, scalarized_objectives_min, ideal), extent);
+    detail::score_extreme_points(finite, ideal, detail::scoring_scale(range, extent), relative_tolerance,
+                                 extreme_objectives, scalarized_objectives_min);
     const Matrix framed_finite = normalize_objectives(zb_finite, extent);
-    const std::vector<double> intercepts = bounded_intercepts(framed_extremes, framed_worst, framed_finite, finite_front);
+    const std::vector<double> intercepts = detail::remembered_intercepts(
+        framed_finite, finite_front, extent, extreme_objectives, scalarized_objectives_min, range);
     if (all_finite) return normalize_objectives(framed_finite, intercepts);
     return normalize_objectives(normalize_objectives(translate_objectives(reduced_objectives, ideal), extent),
                                 intercepts);
