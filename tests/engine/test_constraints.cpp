@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <numeric>
 #include <random>
@@ -399,3 +400,38 @@ TEST(ConstrainedRun, ManyObjectiveKeepsTheFeasibleThenTheLeastViolating) {
 }
 
 }  // namespace
+
+// The slots that bring in code of their own (the feasibility ranking, the many-objective mode)
+// cannot see an assignment through a reference to their std::function; the run that needs the
+// code says how to assign instead of ranking without it.
+TEST(ConstrainedRun, ASlotAssignedAroundTheSolverIsNamed) {
+    struct Case {
+        bool many_objective;
+        const char* slot;
+    };
+    for (const Case c : {Case{false, "calculate_constraint_violation"}, Case{true, "calculate_MO_objectives"}}) {
+        SCOPED_TRACE(c.slot);
+        TinySolver ga;
+        ea_test::configure_tiny_soga(ga);
+        ga.multi_threading = false;
+        if (c.many_objective) {
+            ga.problem_mode = EA::GA_MODE::NSGA_III;
+            ga.calculate_SO_total_fitness = nullptr;
+            ga.SO_report_generation = nullptr;
+            ga.MO_report_generation = [](int, const TinyGeneration&, const std::vector<unsigned int>&) {};
+            static_cast<std::function<std::vector<double>(TinyChromosome&)>&>(ga.calculate_MO_objectives) =
+                [](TinyChromosome& X) { return std::vector<double>{X.genes[0], 1.0 - X.genes[0]}; };
+        } else {
+            static_cast<std::function<double(const TinyChromosome&)>&>(ga.calculate_constraint_violation) =
+                tiny_violation;
+        }
+        try {
+            ga.solve();
+            ADD_FAILURE() << "the run went on without the slot's code";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string(c.slot) + " was assigned through a reference"),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+}

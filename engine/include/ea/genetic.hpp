@@ -21,6 +21,7 @@
 #include "callback_slot.hpp"
 #include "checkpoint.hpp"
 #include "chronometer.hpp"
+#include "constrained_ranking.hpp"
 #include "constraints.hpp"
 #include "costs.hpp"
 #include "distribution.hpp"
@@ -151,7 +152,9 @@ public:
         calculate_MO_objectives;
     // A member's constraint violation (0: feasible, else above 0), after its costs; ranks by the
     // feasibility rules (SOGA, IGA) or constrained dominance (NSGA_III). Empty: no constraints.
-    std::function<double(const thisChromosomeType&)> calculate_constraint_violation;
+    // Brings in the ranking by the feasibility rules when it is set (see callback_slot.hpp).
+    CallbackSlot<double(const thisChromosomeType&), ConstrainedRanking<GeneType, MiddleCostType>>
+        calculate_constraint_violation;
     std::function<std::vector<double>(const std::vector<double>&)> distribution_objective_reductions;
     std::function<void(GeneType&, const Random01&)> init_genes;
     std::function<bool(const GeneType&, MiddleCostType&)> eval_solution;
@@ -483,6 +486,10 @@ private:
             code->save_if_due(*this, stop);
         else if (checkpoint_every > 0 && generation_step > 0 && generation_step % checkpoint_every == 0)
             throw CheckpointNotWritten(generation_step, stop, checkpoint_settings_fault(*this));
+    }
+
+    const auto& constrained_ranking() const {
+        return ConstrainedRanking<GeneType, MiddleCostType>::of(calculate_constraint_violation.brought_in());
     }
 
     const auto& many_objective_stages() const {

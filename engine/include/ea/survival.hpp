@@ -49,7 +49,7 @@ public:
         gen.sorted_indices.reserve(static_cast<std::size_t>(N));
         for (int i = 0; i < N; ++i) gen.sorted_indices.push_back(i);
         if (constrained())
-            sort_by_feasibility(gen.sorted_indices, cost_of(gen), violation_of(gen), ga.use_quick_sort);
+            ga.constrained_ranking().sort(gen, gen.sorted_indices, ga.use_quick_sort);
         else if (ga.use_quick_sort)
             quicksort_indices_SO(gen.sorted_indices, cost_of(gen), 0, N - 1);
         else
