@@ -34,7 +34,9 @@ void configure(Solver& ga) {
     ga.generation_max = 60;
     ga.best_stall_max = 1000;
     ga.average_stall_max = 1000;
-    ga.multi_threading = false;  // one thread: the continuation is then the same run exactly
+    // A random stream per place: the continuation is then the same run exactly, on any number of
+    // threads.
+    ga.use_recommended_settings();
 
     ga.init_genes = [](Genes& x, const Solver::Random01& rnd01) {
         x.resize(5);

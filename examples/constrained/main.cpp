@@ -46,6 +46,9 @@ int usage() {
 // The settings both kinds of run share, and the violation the evaluation found.
 template <class Bounds>
 void configure_common(Solver& ga, const Bounds& problem, std::uint64_t seed) {
+    // Not the recommended setup: the study validates the engine's defaults (the classic
+    // normalisation of the published C-NSGA-III) and its tables come from these settings;
+    // run_study.sh runs the seeds side by side, one thread each.
     ga.multi_threading = false;
     ga.best_stall_max = 1 << 30;
     ga.average_stall_max = 1 << 30;

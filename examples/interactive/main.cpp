@@ -22,6 +22,8 @@ int main() {
     ga.mutation_rate = 0.5;
     ga.generation_max = 60;
     ga.average_stall_max = ga.best_stall_max = 1000;  // with ranks the best stays 0, the average near 4.5
+    // No use_recommended_settings(): this mode makes every candidate on the calling thread, for the
+    // rater, so there are no threads to gain; the draws stay those of the classic run with this seed.
     ga.reseed(7);
     ga.init_genes = [](Colour& c, const Solver::Random01& rnd01) {
         for (int& v : c) v = int(256 * rnd01());

@@ -1,5 +1,5 @@
-// Mode SOGA on bit strings and worker threads: a 0/1 knapsack of 50 items, with the ready
-// bit-string operators, a progress table, a CSV log and the best loads ever seen.
+// Mode SOGA on bit strings: a 0/1 knapsack of 50 items, with the ready bit-string operators, a
+// progress table, a CSV log and the best loads ever seen.
 // Usage: knapsack [generations, default 150] [log.csv]
 #include <ea/archives.hpp>
 #include <ea/genetic.hpp>
@@ -46,13 +46,8 @@ int main(int argc, char** argv) {
     ga.mutation_rate = 1.0;  // every child goes through the bit flips
     ga.generation_max = argc > 1 ? std::atoi(argv[1]) : 150;
     ga.best_stall_max = 40;
-    // Candidates are made and evaluated on worker threads, in one block of places per thread.
-    // (An evaluation this cheap costs less than starting a thread; an expensive one would pay.)
-    ga.multi_threading = true;
-    ga.dynamic_threading = false;
-    ga.N_threads = 4;
-    ga.idle_delay_us = 20;  // a block takes microseconds: look again soon
-    ga.reseed(7);           // threaded runs are not repeatable all the same
+    ga.use_recommended_settings();  // threads only where they pay, the same run on any number of them
+    ga.reseed(20);                  // repeatable
 
     // [guide:operators]
     ga.init_genes = [](Genes& genes, const Solver::Random01& rnd01) {

@@ -20,8 +20,8 @@ int main() {
     ga.population = 40;
     ga.generation_max = 60;
     ga.mutation_rate = 0.3;
-    ga.multi_threading = false;
-    ga.reseed(11);
+    ga.use_recommended_settings();  // threads only where they pay, the same run on any number of them
+    ga.reseed(11);                  // repeatable
 
     ga.init_genes = [](Place& p, const Solver::Random01& rnd01) {
         p = {-5.0 + 10.0 * rnd01(), -5.0 + 10.0 * rnd01()};

@@ -24,6 +24,7 @@ double slow_sphere(const Genes& x, int milliseconds) {
 
 // Everything but the evaluation's place, the same on every rank.
 void configure(Solver& ga, int generations) {
+    ga.use_recommended_settings();  // on rank 0 the pool's thread settings come after it and win
     ga.population = 64;
     ga.elite_count = 6;
     ga.generation_max = generations;

@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     ga.mutation_rate = 0.4;
     ga.generation_max = argc > 2 ? std::atoi(argv[2]) : 200;
     ga.best_stall_max = 50;
-    ga.multi_threading = false;
+    ga.use_recommended_settings();
     ga.reseed(2024);
 
     ga.init_genes = [](Genes& x, const Solver::Random01& rnd01) { EA::init_uniform_reals(x, rnd01, lower, upper); };

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     ga.generation_max = argc > 1 ? std::atoi(argv[1]) : 300;
     ga.best_stall_max = 100;
     ga.average_stall_max = 100;
-    ga.multi_threading = false;
+    ga.use_recommended_settings();  // threads only where they pay, the same run on any number of them
     ga.reseed(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 7);
 
     ga.init_genes = [](Genes& x, const Solver::Random01& rnd01) { EA::init_uniform_reals(x, rnd01, lower, upper); };

@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
     ga.generation_max = argc > 1 ? std::atoi(argv[1]) : 400;
     ga.crossover_fraction = 1.0;  // one child per member
     ga.mutation_rate = 1.0;       // every child is mutated (about one variable in n)
-    ga.multi_threading = false;
-    ga.reseed(1);
+    ga.use_recommended_settings();  // threads only where they pay, the same run on any number of them
+    ga.reseed(1);                   // repeatable
 
     ga.init_genes = [&](Genes& x, const Solver::Random01& rnd01) {
         x.resize(wfg4.variable_count());
