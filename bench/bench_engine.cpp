@@ -32,17 +32,22 @@ void configure(Solver& ga, unsigned int population, bool use_quick_sort) {
 }
 
 // Arguments: population, use_quick_sort (1 the engine's default index quicksort, 0 the
-// standard library sort). The second shows how much of a generation is the ranking.
+// standard library sort), threads (0 multi_threading off; 1 the specified threading defaults:
+// worker threads on, one short-lived thread per candidate, N_threads from the machine, a 1 ms
+// poll). The second shows how much of a generation is the ranking; the third what a caller who
+// leaves the threading settings alone pays for so cheap a candidate.
 void BM_SingleObjectiveGeneration(benchmark::State& state) {
     const auto population = static_cast<unsigned int>(state.range(0));
     Solver ga;
     configure(ga, population, state.range(1) != 0);
+    if (state.range(2) != 0) ga.multi_threading = true;  // its default; the other threading settings keep theirs
     time_generations(state, ga, generations_per_run);
 }
 
 BENCHMARK(BM_SingleObjectiveGeneration)
-    ->ArgNames({"population", "quicksort"})
-    ->ArgsProduct({{200, 2000, 20000}, {1, 0}})
+    ->ArgNames({"population", "quicksort", "threads"})
+    ->ArgsProduct({{200, 2000, 20000}, {1, 0}, {0}})
+    ->ArgsProduct({{200, 2000}, {1}, {1}})
     ->Unit(benchmark::kMicrosecond);
 
 // One draw of the engine's random source: with the lock of mtx_rand that every draw takes

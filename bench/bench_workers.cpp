@@ -26,7 +26,8 @@
 //                             thread and on 15, with the cheap and the 1 ms evaluations: time
 //                             per generation.
 // Every benchmark with a "recommended" contender runs use_recommended_settings() and then sets
-// N_threads to the benchmark's thread count.
+// N_threads to the benchmark's thread count; recommended_places_on_workers is the share of that
+// contender's places that adaptive thread use gave to workers.
 
 #include <benchmark/benchmark.h>
 
@@ -106,6 +107,23 @@ struct Alternation {
     double median_of(const std::string& name) const { return median(seconds.at(name)); }
 };
 
+// Where the runs with adaptive thread use made their places, over a benchmark's iterations: the
+// decision is visible only through these counts.
+struct PlaceShare {
+    unsigned long long on_workers = 0;
+    unsigned long long on_calling_thread = 0;
+
+    template <class Solver>
+    void add(const Solver& ga) {
+        on_workers += ga.places_made_on_workers();
+        on_calling_thread += ga.places_made_on_calling_thread();
+    }
+    double on_workers_fraction() const {
+        const unsigned long long all = on_workers + on_calling_thread;
+        return all == 0 ? 0.0 : static_cast<double>(on_workers) / static_cast<double>(all);
+    }
+};
+
 // ---- 1 ms evaluations -------------------------------------------------------------------------
 
 constexpr unsigned int kPopulation = 200;
@@ -131,7 +149,7 @@ void configure_ms(SpinSolver& ga, Threads threads, int n_threads) {
     spin_problem::set_spin_callbacks(ga, kEvaluationCost);
 }
 
-void run_ms_engine(Threads threads, int n_threads, bool recommended = false) {
+void run_ms_engine(Threads threads, int n_threads, bool recommended = false, PlaceShare* share = nullptr) {
     SpinSolver ga;
     configure_ms(ga, threads, n_threads);
     if (recommended) {
@@ -141,6 +159,7 @@ void run_ms_engine(Threads threads, int n_threads, bool recommended = false) {
     ga.solve_init();
     for (int g = 0; g < kMsGenerationsAfterInit; ++g) ga.solve_next_generation();
     ga.join_workers();
+    if (share) share->add(ga);
 }
 
 #ifdef EA_BENCH_WITH_PAGMO
@@ -171,10 +190,11 @@ void run_ms_pagmo(int n_threads) {
 void BM_MsEvaluations(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Alternation contenders;
+    PlaceShare share;
     contenders.add("one", [] { run_ms_engine(Threads::One, 1); });
     contenders.add("static", [n] { run_ms_engine(Threads::Static, n); });
     contenders.add("dynamic", [n] { run_ms_engine(Threads::Dynamic, n); });
-    contenders.add("recommended", [n] { run_ms_engine(Threads::Dynamic, n, true); });
+    contenders.add("recommended", [n, &share] { run_ms_engine(Threads::Dynamic, n, true, &share); });
 #ifdef EA_BENCH_WITH_PAGMO
     contenders.add("pagmo_one", [] { run_ms_pagmo(1); });
     contenders.add("pagmo", [n] { run_ms_pagmo(n); });
@@ -189,6 +209,7 @@ void BM_MsEvaluations(benchmark::State& state) {
     state.counters["dynamic_ms"] = 1e3 * contenders.median_of("dynamic");
     state.counters["recommended_speedup"] = one / contenders.median_of("recommended");
     state.counters["recommended_ms"] = 1e3 * contenders.median_of("recommended");
+    state.counters["recommended_places_on_workers"] = share.on_workers_fraction();
 #ifdef EA_BENCH_WITH_PAGMO
     state.counters["pagmo_one_ms"] = 1e3 * contenders.median_of("pagmo_one");
     state.counters["pagmo_ms"] = 1e3 * contenders.median_of("pagmo");
@@ -269,13 +290,14 @@ void configure_rastrigin(RastriginSolver& ga, const ThreadSettings& t) {
 constexpr int kCheapGenerations = 40;
 
 // The time per generation of a run of kCheapGenerations after generation 0.
-void run_rastrigin(const ThreadSettings& t) {
+void run_rastrigin(const ThreadSettings& t, PlaceShare* share = nullptr) {
     RastriginSolver ga;
     configure_rastrigin(ga, t);
     ga.reseed(7);
     ga.solve_init();
     for (int g = 0; g < kCheapGenerations; ++g) ga.solve_next_generation();
     ga.join_workers();
+    if (share) share->add(ga);
 }
 
 void BM_CheapRastrigin(benchmark::State& state) {
@@ -287,7 +309,8 @@ void BM_CheapRastrigin(benchmark::State& state) {
     contenders.add("static_off", [n] { run_rastrigin({true, false, n, false}); });
     contenders.add("dynamic_off", [n] { run_rastrigin({true, true, n, false}); });
     contenders.add("one_repeatable", [] { run_rastrigin({false, true, 1, false, false, true}); });
-    contenders.add("recommended", [n] { run_rastrigin({true, true, n, true, true}); });
+    PlaceShare share;
+    contenders.add("recommended", [n, &share] { run_rastrigin({true, true, n, true, true}, &share); });
     std::size_t iteration = 0;
     for (auto _ : state) state.SetIterationTime(contenders.iterate(iteration++));
     const double generations = kCheapGenerations + 1;
@@ -295,6 +318,7 @@ void BM_CheapRastrigin(benchmark::State& state) {
     state.counters["one_thread_us_per_gen"] = 1e6 * one / generations;
     state.counters["recommended_over_one_repeatable"] =
         contenders.median_of("recommended") / contenders.median_of("one_repeatable");
+    state.counters["recommended_places_on_workers"] = share.on_workers_fraction();
     for (const char* name : {"static_on", "dynamic_on", "static_off", "dynamic_off", "one_repeatable", "recommended"}) {
         state.counters[std::string(name) + "_us_per_gen"] = 1e6 * contenders.median_of(name) / generations;
         state.counters[std::string(name) + "_over_one"] = contenders.median_of(name) / one;
@@ -305,7 +329,7 @@ void BM_CheapRastrigin(benchmark::State& state) {
 
 enum class PuzzleSetup { OneThread, BothOn, Recommended };
 
-bool solved_puzzle(PuzzleSetup setup) {
+bool solved_puzzle(PuzzleSetup setup, PlaceShare* share = nullptr) {
     GA ga;
     nastav_ga(ga);
     ga.SO_report_generation = [](int, const Gen_Type&, const Reseni&) {};
@@ -317,6 +341,7 @@ bool solved_puzzle(PuzzleSetup setup) {
         ga.repeatable_threading = true;
     }
     ga.solve();
+    if (share) share->add(ga);
     return ga.last_generation.best_total_cost == 0.0;
 }
 
@@ -326,7 +351,10 @@ void BM_PuzzleRun(benchmark::State& state) {
     int solved_recommended = 0;
     contenders.add("both_on", [&solved] { solved += solved_puzzle(PuzzleSetup::BothOn); });
     contenders.add("one", [&solved] { solved += solved_puzzle(PuzzleSetup::OneThread); });
-    contenders.add("recommended", [&solved_recommended] { solved_recommended += solved_puzzle(PuzzleSetup::Recommended); });
+    PlaceShare share;
+    contenders.add("recommended", [&solved_recommended, &share] {
+        solved_recommended += solved_puzzle(PuzzleSetup::Recommended, &share);
+    });
     std::size_t iteration = 0;
     for (auto _ : state) state.SetIterationTime(contenders.iterate(iteration++));
     state.counters["both_on_ms"] = 1e3 * contenders.median_of("both_on");
@@ -336,6 +364,7 @@ void BM_PuzzleRun(benchmark::State& state) {
     state.counters["recommended_over_one"] = contenders.median_of("recommended") / contenders.median_of("one");
     state.counters["solved_fraction"] = solved / (2.0 * static_cast<double>(state.iterations()));
     state.counters["recommended_solved_fraction"] = solved_recommended / static_cast<double>(state.iterations());
+    state.counters["recommended_places_on_workers"] = share.on_workers_fraction();
     state.counters["N_threads"] = GA{}.N_threads;
 }
 
@@ -404,7 +433,7 @@ double tour_length(const Tour& tour) {
 
 constexpr int kTourGenerations = 100;
 
-void run_tour(bool recommended, int threads) {
+void run_tour(bool recommended, int threads, PlaceShare* share = nullptr) {
     TourSolver ga;
     ga.problem_mode = EA::GA_MODE::SOGA;
     ga.multi_threading = false;
@@ -429,19 +458,22 @@ void run_tour(bool recommended, int threads) {
     ga.solve_init();
     for (int g = 0; g < kTourGenerations; ++g) ga.solve_next_generation();
     ga.join_workers();
+    if (share) share->add(ga);
 }
 
 void BM_Permutation(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     Alternation contenders;
     contenders.add("one", [] { run_tour(false, 1); });
-    contenders.add("recommended", [n] { run_tour(true, n); });
+    PlaceShare share;
+    contenders.add("recommended", [n, &share] { run_tour(true, n, &share); });
     std::size_t iteration = 0;
     for (auto _ : state) state.SetIterationTime(contenders.iterate(iteration++));
     const double generations = kTourGenerations + 1;
     state.counters["one_thread_us_per_gen"] = 1e6 * contenders.median_of("one") / generations;
     state.counters["recommended_us_per_gen"] = 1e6 * contenders.median_of("recommended") / generations;
     state.counters["recommended_over_one"] = contenders.median_of("recommended") / contenders.median_of("one");
+    state.counters["recommended_places_on_workers"] = share.on_workers_fraction();
 }
 
 // ---- the specified defaults against the recommended setup -----------------------------------------

@@ -15,9 +15,11 @@ import subprocess
 
 CONFIGURATIONS = [
     ("pagmo sga", "BM_Pagmo/population:{p}"),
-    ("engine, std::array, quicksort", "BM_Engine<ArrayGenes>/population:{p}/quicksort:1"),
-    ("engine, std::array, use_quick_sort = false", "BM_Engine<ArrayGenes>/population:{p}/quicksort:0"),
-    ("engine, std::vector, quicksort", "BM_Engine<VectorGenes>/population:{p}/quicksort:1"),
+    ("engine, std::array, quicksort", "BM_Engine<ArrayGenes>/population:{p}/quicksort:1/setup:0"),
+    ("engine, std::array, use_quick_sort = false", "BM_Engine<ArrayGenes>/population:{p}/quicksort:0/setup:0"),
+    ("engine, std::vector, quicksort", "BM_Engine<VectorGenes>/population:{p}/quicksort:1/setup:0"),
+    ("engine, std::array, repeatable_threading", "BM_Engine<ArrayGenes>/population:{p}/quicksort:1/setup:1"),
+    ("engine, std::array, recommended setup", "BM_Engine<ArrayGenes>/population:{p}/quicksort:1/setup:2"),
 ]
 
 
