@@ -25,9 +25,10 @@ struct DecisionCase {
     StageCosts costs;
     int max_workers;
     int expected;
+    int started = 0;  // workers the run has started already
 };
 
-// Costs in seconds: place, hand-over latency, per further worker.
+// Costs in seconds: place, hand-over latency, per further worker, start of a worker thread.
 TEST(WorkersThatPay, FollowTheCostsOfAPlaceAgainstTheHandOver) {
     // clang-format off
     const DecisionCase cases[] = {
@@ -41,11 +42,18 @@ TEST(WorkersThatPay, FollowTheCostsOfAPlaceAgainstTheHandOver) {
         // T(w) = 100/(w + 1) + 80 + w us is at best 99 us against T(0) = 100 us.
         {"a gain within the noise: the calling thread",  100, {1e-6, 80e-6, 1e-6},  14, 0},
         {"an unmeasured (zero) place cost",              200, {0.0, 30e-6, 3e-6},   14, 0},
+        // T(w) = 200/(w + 1) + 10 + w + 50 w us is at best 161 us (w = 1) against 200 us.
+        {"cheap places: starting the workers costs more than they save", 200, {1e-6, 10e-6, 1e-6, 50e-6}, 14, 0},
+        // T(w) = 400/(w + 1) + 30 + 10 w + 20 w is smallest at w = 3 (220 us against 300 us) ...
+        {"middling places: as many as pay, their start included", 200, {2e-6, 30e-6, 10e-6, 20e-6}, 14, 3},
+        // ... and with five workers started already, as without a start (w = 5).
+        {"middling places: the started workers cost no start", 200, {2e-6, 30e-6, 10e-6, 20e-6}, 14, 5, 5},
+        {"dear places: the start is nothing beside them", 200, {1e-3, 30e-6, 3e-6, 200e-6}, 14, 14},
     };
     // clang-format on
     for (const DecisionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(workers_that_pay(c.places, c.costs, c.max_workers), c.expected);
+        EXPECT_EQ(workers_that_pay(c.places, c.costs, c.max_workers, c.started), c.expected);
     }
 }
 

@@ -183,7 +183,11 @@ private:
         using Clock = std::chrono::steady_clock;
         const int max_workers = std::max(s.N_threads - 1, 0);
         double calibration_seconds = 0.0;
+        unsigned int made_alone = 0;  // the calling thread's places before the decision
+        double alone_seconds = 0.0;
         const auto decide = [&](unsigned int made, double spent) {
+            made_alone = made;
+            alone_seconds = spent;
             return workers_to_wake(N_add, made, spent, max_workers, calibration_seconds);
         };
         SharedStageReport report;
@@ -198,7 +202,10 @@ private:
         }
         const double wall = std::chrono::duration<double>(Clock::now() - start).count() - calibration_seconds;
         const unsigned int places = report.places_on_workers + report.places_on_calling_thread;
-        use.record_place_time(places, report.busy_seconds - calibration_seconds);
+        if (report.workers == 0)
+            use.record_place_time(places, report.busy_seconds - calibration_seconds);
+        else
+            use.record_place_time(made_alone, alone_seconds);
         use.record_stage(places, report.workers, wall);
         use.count_places(report.places_on_workers, report.places_on_calling_thread);
         if (s.verbose)
@@ -213,9 +220,9 @@ private:
         const int max_workers = std::max(s.N_threads - 1, 0);
         if (use.forced_workers() >= 0) return use.decide(N_add, max_workers) == 0;
         if (!use.knows_place_cost()) return false;
-        if (!use.knows_handover())
-            return use.decide(N_add, max_workers, ThreadUse::with_cheapest_handover(use.measured())) == 0;
-        return use.decide(N_add, max_workers) == 0;
+        const StageCosts costs =
+            use.knows_handover() ? use.measured() : ThreadUse::with_cheapest_handover(use.measured());
+        return use.decide(N_add, max_workers, costs, workers.size()) == 0;
     }
 
     // The stage's decision, asked before each of the calling thread's places until it gives one:
@@ -233,14 +240,16 @@ private:
             }
             const unsigned int left = N_add - made;
             if (!use.knows_handover()) {
-                if (use.decide(left, max_workers, ThreadUse::with_cheapest_handover(costs)) == 0) return 0;
+                if (use.decide(left, max_workers, ThreadUse::with_cheapest_handover(costs), workers.size()) == 0)
+                    return 0;
                 const auto start = std::chrono::steady_clock::now();
                 measure_handover(max_workers);
                 calibration_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 costs.handover_latency = use.measured().handover_latency;
                 costs.per_worker = use.measured().per_worker;
+                costs.worker_start = use.measured().worker_start;
             }
-            wake = use.decide(left, max_workers, costs);
+            wake = use.decide(left, max_workers, costs, workers.size());
         }
         if (wake > 0) {
             // Fewer threads than before (N_threads lowered between steps): the pool shrinks too.
@@ -255,13 +264,19 @@ private:
         if (!s.reusable_workers) workers.join();
     }
 
-    // The hand-over on this machine: the time to wake one worker and hear that it is done, and
-    // what a second one adds; the best of two tries each, once the workers have parked. Two
-    // workers are enough to tell, and cost little to start should none be needed after all.
+    // The hand-over on this machine: the time to start a worker thread, to wake one worker and
+    // hear that it is done, and what a second one adds; the best of two tries each, once the
+    // workers have parked. Two workers are enough to tell, and cost little to start should none
+    // be needed after all.
     void measure_handover(int max_workers) {
         using Clock = std::chrono::steady_clock;
         const int measured_with = std::min(max_workers, 2);
+        const int started_before = workers.size();
+        const auto start_of_threads = Clock::now();
         workers.grow(measured_with);
+        const int started = workers.size() - started_before;
+        const double start_seconds =
+            started > 0 ? std::chrono::duration<double>(Clock::now() - start_of_threads).count() / started : 0.0;
         const auto round_trip = [&](int width) {
             double best = 1e9;
             for (int attempt = 0; attempt < 3; ++attempt) {
@@ -275,7 +290,7 @@ private:
         };
         const double one = round_trip(1);
         const double two = measured_with > 1 ? round_trip(2) : one;
-        use.set_handover(one, std::max(two - one, 0.0));
+        use.set_handover(one, std::max(two - one, 0.0), start_seconds);
     }
 
     WorkerPool workers;  // used with reusable_workers and adaptive_threads

@@ -8,14 +8,18 @@
 // takes on this machine to wake workers and hear from them again.
 //
 // The model of a stage of N places made by the calling thread and w workers is
-//     T(0) = N p,    T(w) = N p / (w + 1) + L + c w   (w >= 1),
-// with p the time of one place, L the latency of a hand-over (waking a worker and hearing that
-// it is done) and c what each further worker adds to it. L and c are first measured by waking
+//     T(0) = N p,    T(w) = N p / (w + 1) + L + c w + s max(0, w - started)   (w >= 1),
+// with p the time of one place made alone, L the latency of a hand-over (waking a worker and
+// hearing that it is done), c what each further worker adds to it, and s the start of a worker
+// thread that the run has not started yet. L, c and s are first measured by starting and waking
 // idle workers, which is the least a hand-over can cost; every stage that used workers then
-// compares what it spent beyond its share of the work with L + c w and scales both towards
-// what it saw. So workers that cost more than waking them (memory they share, an allocator they
-// contend for, a machine busy with other work) are judged by what they really cost, and a
-// stage of cheap places soon stops waking them.
+// compares what it spent beyond its share of the work (N p / (w + 1), p as the calling thread
+// alone makes a place) with L + c w and scales both towards what it saw. So workers that cost
+// more than waking them (memory they share, an allocator or a counter they contend for, a
+// machine busy with other work) are judged by what they really cost, and a stage of cheap
+// places soon stops waking them. The place cost is measured only where the calling thread makes
+// places alone: on workers every place takes longer by what they contend for, which is the
+// workers' cost, not the place's, and would otherwise make the workers look as if they paid.
 
 #include <algorithm>
 #include <cmath>
@@ -28,27 +32,30 @@ struct StageCosts {
     double place = 0.0;              // p: one place on one thread
     double handover_latency = 0.0;   // L
     double per_worker = 0.0;         // c
+    double worker_start = 0.0;       // s: starting one more worker thread
 };
 
-// Model time of a stage of N places with w workers beside the calling thread.
-inline double modelled_stage_seconds(unsigned int N_places, const StageCosts& costs, int workers) {
+// Model time of a stage of N places with w workers beside the calling thread, `started` of
+// which the run has started already.
+inline double modelled_stage_seconds(unsigned int N_places, const StageCosts& costs, int workers, int started = 0) {
     const double work = static_cast<double>(N_places) * costs.place;
     if (workers <= 0) return work;
-    return work / (workers + 1) + costs.handover_latency + costs.per_worker * workers;
+    return work / (workers + 1) + costs.handover_latency + costs.per_worker * workers +
+           costs.worker_start * std::max(workers - started, 0);
 }
 
 // Workers a stage would save at least a quarter of its time with; a smaller gain is within what
 // the model cannot see (caches that the workers do not share, the memory they contend for) and
 // the noise of the measurements, and the calling thread alone then makes every place. At most
 // max_workers, and fewer than the places (the calling thread takes one).
-inline int workers_that_pay(unsigned int N_places, const StageCosts& costs, int max_workers) {
+inline int workers_that_pay(unsigned int N_places, const StageCosts& costs, int max_workers, int started = 0) {
     const long long fit = std::min<long long>(max_workers, static_cast<long long>(N_places) - 1);
     const int limit = fit > 0 ? static_cast<int>(fit) : 0;
     const double alone = modelled_stage_seconds(N_places, costs, 0);
     int best = 0;
     double best_seconds = alone;
     for (int w = 1; w <= limit; ++w) {
-        const double seconds = modelled_stage_seconds(N_places, costs, w);
+        const double seconds = modelled_stage_seconds(N_places, costs, w, started);
         if (seconds < best_seconds) {
             best = w;
             best_seconds = seconds;
@@ -74,20 +81,26 @@ public:
     // real one; and no measurement is taken for less, as noise can make it.
     static constexpr double cheapest_latency = 2e-6;
     static constexpr double cheapest_per_worker = 0.5e-6;
+    static constexpr double cheapest_worker_start = 10e-6;
     static StageCosts with_cheapest_handover(StageCosts c) {
         c.handover_latency = cheapest_latency;
         c.per_worker = cheapest_per_worker;
+        c.worker_start = cheapest_worker_start;
         return c;
     }
 
-    void set_handover(double latency, double per_worker) {
+    // The hand-over as measured by waking idle workers, and the start of a worker thread (0:
+    // none was started to measure it, the cheapest one is assumed).
+    void set_handover(double latency, double per_worker, double worker_start = 0.0) {
         if (frozen) return;
         costs.handover_latency = std::max(latency, cheapest_latency);
         costs.per_worker = std::max(per_worker, cheapest_per_worker);
+        costs.worker_start = std::max(worker_start, cheapest_worker_start);
         handover_measured = true;
     }
 
-    // A stage, or its probe, whose places took `busy_seconds` of thread time in all.
+    // Places that the calling thread made alone (a stage without workers, or the places before
+    // its decision), in `busy_seconds` in all.
     void record_place_time(unsigned int places, double busy_seconds) {
         if (frozen || places == 0 || !(busy_seconds >= 0.0)) return;
         const double per_place = busy_seconds / places;
@@ -108,12 +121,15 @@ public:
         costs.per_worker *= scale;
     }
 
-    // The workers for a stage of N_places, from the measured costs, or from `assumed` (a place
-    // cost measured by the stage itself before the run had one); a forced count wins.
-    int decide(unsigned int N_places, int max_workers) const { return decide(N_places, max_workers, costs); }
-    int decide(unsigned int N_places, int max_workers, const StageCosts& assumed) const {
+    // The workers for a stage of N_places, `started` of which are running already, from the
+    // measured costs, or from `assumed` (a place cost measured by the stage itself before the
+    // run had one); a forced count wins.
+    int decide(unsigned int N_places, int max_workers, int started = 0) const {
+        return decide(N_places, max_workers, costs, started);
+    }
+    int decide(unsigned int N_places, int max_workers, const StageCosts& assumed, int started = 0) const {
         if (forced >= 0) return std::min(forced, std::max(max_workers, 0));
-        return workers_that_pay(N_places, assumed, max_workers);
+        return workers_that_pay(N_places, assumed, max_workers, started);
     }
 
     // Costs given instead of measured (tests, or a caller who knows them): measurements no
