@@ -414,6 +414,7 @@ struct SharedStageReport {
     unsigned int places_on_workers = 0;
     unsigned int places_on_calling_thread = 0;
     double busy_seconds = 0.0;              // thread time spent making places, all threads
+    double calling_thread_seconds = 0.0;    // of it, the calling thread's
 };
 
 namespace distribution_detail {
@@ -448,6 +449,7 @@ int take_places_on_the_calling_thread(PoolStage& stage, WorkerPool& pool, TakePl
 inline void add_to_report(const PoolStage& stage, SharedStageReport& report) {
     for (int slot = 0; slot < stage.slot_count(); ++slot) {
         report.busy_seconds += stage.seconds_of(slot);
+        if (slot == 0) report.calling_thread_seconds += stage.seconds_of(slot);
         (slot == 0 ? report.places_on_calling_thread : report.places_on_workers) += stage.places_of(slot);
     }
 }

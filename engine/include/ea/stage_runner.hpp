@@ -205,7 +205,7 @@ private:
         if (report.workers == 0)
             use.record_place_time(places, report.busy_seconds - calibration_seconds);
         else
-            use.record_place_time(made_alone, alone_seconds);
+            record_place_time_beside_workers(report, made_alone, alone_seconds, calibration_seconds);
         use.record_stage(places, report.workers, wall);
         use.count_places(report.places_on_workers, report.places_on_calling_thread);
         if (s.verbose)
@@ -213,6 +213,19 @@ private:
                           " workers), ", use.measured().place * 1e6, " us a place, hand-over ",
                           use.measured().handover_latency * 1e6, " us\n");
         end_shared_stage(s);
+    }
+
+    // A stage with workers: its places before the decision were made alone. The calling
+    // thread's places beside the workers take at least as long as alone (they contend for the
+    // same counter and memory), so they can only lower an estimate that is too high, such as
+    // one taken from the first, cold places of a run.
+    void record_place_time_beside_workers(const SharedStageReport& report, unsigned int made_alone,
+                                          double alone_seconds, double calibration_seconds) {
+        use.record_place_time(made_alone, alone_seconds);
+        const unsigned int here = report.places_on_calling_thread - made_alone;
+        const double seconds_here = report.calling_thread_seconds - calibration_seconds - alone_seconds;
+        if (here > 0 && seconds_here >= 0.0 && seconds_here / here < use.measured().place)
+            use.record_place_time(here, seconds_here);
     }
 
     // Whether the run's measurements (or a forced count) already give the stage no worker.

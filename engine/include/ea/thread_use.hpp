@@ -69,7 +69,7 @@ class ThreadUse {
 public:
     // Places timed on the calling thread before a stage's first decision: enough to time a
     // place reliably, few enough that a stage of dear places is not made alone for long.
-    static constexpr unsigned int probe_places = 8;
+    static constexpr unsigned int probe_places = 32;
     static constexpr double probe_seconds = 50e-6;
 
     bool knows_place_cost() const noexcept { return costs.place > 0.0; }
