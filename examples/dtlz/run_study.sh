@@ -35,6 +35,8 @@ if [[ ! -x "$program" ]]; then
 fi
 
 engine_args=${ENGINE_ARGS:-"--recommended"}
+engine_label=$engine_args
+[[ $engine_args == "--recommended" ]] && engine_label="recommended setup"
 peer_problems=${PROBLEMS:-"5 6 7"}
 # The objectives multiplied by factors and handed over in other orders: "name|options".
 variants=("plain|" "factors 1e-4,1,1e4|--factors 1e-4,1,1e4" "factors 1,1,0.25|--factors 1,1,0.25"
@@ -53,6 +55,11 @@ largest() { sort -g | tail -n 1 | awk '{ printf "%.4g", $1 }'; }
 # peers: one line per run, "solver problem variant seed options"; the fronts go to $store. (A
 # line may not end in a blank: xargs -L would join the next line to it.)
 if [[ ${STUDY:-published} == peers ]]; then
+  # Without DEAP its runs would print nothing, and their empty fronts would score 0.
+  if ! /usr/bin/python3 -c 'import deap' 2>/dev/null; then
+    echo "run_study.sh: STUDY=peers needs DEAP (apt-get install python3-deap); /usr/bin/python3 cannot import it" >&2
+    exit 2
+  fi
   store=${RESULTS:-$(mktemp -d)}
   mkdir -p "$store"
   export program store engine_args here
@@ -78,7 +85,7 @@ if [[ ${STUDY:-published} == peers ]]; then
     [ -n "$hv" ] || { echo "run_study.sh: $solver DTLZ$problem variant $v seed $seed gave no front" >&2; exit 255; }
     echo "$hv" >"$front.hv"'
   end=$(date +%s.%N)
-  echo "| Problem | Objectives | Engine (defaults) median / worst | Engine ($engine_args) median / worst | DEAP NSGA-III median / worst | DEAP, repeated picks mended, median / worst |"
+  echo "| Problem | Objectives | Engine (defaults) median / worst | Engine ($engine_label) median / worst | DEAP NSGA-III median / worst | DEAP, repeated picks mended, median / worst |"
   echo "|---|---|---|---|---|---|"
   for problem in $peer_problems; do
     for v in "${!variants[@]}"; do
