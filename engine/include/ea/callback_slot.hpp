@@ -17,6 +17,8 @@
 // notices and refuses with a clear error when it needs the code.
 
 #include <functional>
+#include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -48,6 +50,19 @@ public:
 private:
     const typename Code::Table* code = nullptr;
 };
+
+// What a run that needs a slot's code says when the slot was assigned around the solver.
+inline std::string slot_assigned_around(const char* slot) {
+    return std::string(slot) + " was assigned through a reference to its std::function, which the solver does not " +
+           "see; assign it on the solver (ga." + slot + " = ...)";
+}
+
+// The code a slot has brought in; none (a slot assigned around the solver) is refused.
+template <class Table>
+const Table& code_of_slot(const Table* brought_in, const char* slot) {
+    if (brought_in == nullptr) throw std::runtime_error(slot_assigned_around(slot));
+    return *brought_in;
+}
 
 }  // namespace EA
 

@@ -7,9 +7,9 @@
 // single-objective code, and programs without constraints need none of them.
 
 #include <cstddef>
-#include <stdexcept>
 #include <vector>
 
+#include "callback_slot.hpp"
 #include "constraints.hpp"
 #include "records.hpp"
 
@@ -33,11 +33,7 @@ public:
     // The table a solver's slot has brought in; a slot assigned around the solver (through a
     // reference to its std::function) brought none.
     static const Table& of(const Table* brought_in) {
-        if (brought_in == nullptr)
-            throw std::runtime_error("calculate_constraint_violation was assigned through a reference to its "
-                                     "std::function, which the solver does not see; assign it on the solver "
-                                     "(ga.calculate_constraint_violation = ...)");
-        return *brought_in;
+        return code_of_slot(brought_in, "calculate_constraint_violation");
     }
 
 private:

@@ -7,8 +7,7 @@
 // calculate_MO_objectives slot brings in (see callback_slot.hpp), so that programs that never
 // set that slot do not compile them.
 
-#include <stdexcept>
-
+#include "callback_slot.hpp"
 #include "carry_over.hpp"
 #include "records.hpp"
 #include "survival.hpp"
@@ -36,11 +35,7 @@ public:
     // The table a solver's slot has brought in; a slot assigned around the solver (through a
     // reference to its std::function) brought none.
     static const Table& of(const Table* brought_in) {
-        if (brought_in == nullptr)
-            throw std::runtime_error("NSGA_III: calculate_MO_objectives was assigned through a reference to its "
-                                     "std::function, which the solver does not see; assign it on the solver "
-                                     "(ga.calculate_MO_objectives = ...)");
-        return *brought_in;
+        return code_of_slot(brought_in, "calculate_MO_objectives");
     }
 
 private:

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "callback_slot.hpp"
 #include "mode.hpp"
 #include "normalization.hpp"
 #include "number_text.hpp"
@@ -153,8 +154,7 @@ std::string checkpoint_settings_fault(const Solver& s) {
     } catch (const std::runtime_error& e) {
         return e.what();
     }
-    return "write_member was assigned through a reference to its std::function, which the solver does not "
-           "see; assign it on the solver (ga.write_member = ...)";
+    return slot_assigned_around("write_member");
 }
 
 template <class Solver>
