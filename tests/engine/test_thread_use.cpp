@@ -73,6 +73,11 @@ TEST(ThreadUse, ScalesTheHandOverByWhatAStageCost) {
     // A stage on the calling thread alone says nothing about the hand-over.
     use.record_stage(100, 0, 1.0);
     EXPECT_NEAR(use.measured().handover_latency, 10e-6, 1e-12);
+    // A stage slower than the calling thread alone (100 us) scales all the way: 20 us of share
+    // and 4 times the modelled 10 + 4 * 2 = 18 us.
+    use.record_stage(100, 4, 20e-6 + 4.0 * 18e-6 + 20e-6);
+    EXPECT_NEAR(use.measured().handover_latency, 10e-6 * (4.0 + 20.0 / 18.0), 1e-12);
+    use.set_handover(10e-6, 2e-6);
     // The place cost follows the stages, the newest with weight 0.3.
     use.record_place_time(100, 200e-6);
     EXPECT_NEAR(use.measured().place, 1.3e-6, 1e-15);

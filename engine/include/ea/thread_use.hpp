@@ -108,15 +108,18 @@ public:
     }
 
     // A stage that used `workers` workers and took `wall_seconds`: what it spent beyond its
-    // share of the work scales the hand-over's cost (halfway, geometrically, so that one stage
-    // disturbed by other work on the machine does not decide alone).
+    // share of the work scales the hand-over's cost, halfway (geometrically), so that one stage
+    // disturbed by other work on the machine does not decide alone; but all the way when the
+    // stage took longer than the calling thread alone would have, which no disturbance short of
+    // one that slows it (w + 1)-fold explains: the workers did not pay.
     void record_stage(unsigned int places, int workers, double wall_seconds) {
         if (frozen || workers <= 0 || places == 0 || !(wall_seconds > 0.0)) return;
         const double modelled = costs.handover_latency + costs.per_worker * workers;
         if (!(modelled > 0.0)) return;
-        const double share = static_cast<double>(places) * costs.place / (workers + 1);
+        const double alone = static_cast<double>(places) * costs.place;
+        const double share = alone / (workers + 1);
         const double ratio = std::min(std::max((wall_seconds - share) / modelled, 0.1), 100.0);
-        const double scale = std::sqrt(ratio);
+        const double scale = wall_seconds >= alone ? ratio : std::sqrt(ratio);
         costs.handover_latency *= scale;
         costs.per_worker *= scale;
     }
