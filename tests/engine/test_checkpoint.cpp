@@ -202,6 +202,7 @@ std::string as_format_1(const std::string& text) {
                                                    "run_seconds",
                                                    "objective_range_best",
                                                    "objective_range_worst",
+                                                   "objective_range_nadir",
                                                    "feasible_count",
                                                    "best_constraint_violation",
                                                    "average_constraint_violation"};
@@ -282,6 +283,7 @@ void expect_same_generation(const Generation& a, const Generation& b) {
 struct ResumedRunCase {
     GA_MODE mode;
     bool constrained;
+    bool unit_free = false;  // NSGA_III: the unit-free normalisation, whose memory holds a nadir estimate
 };
 
 class ResumedRun : public ::testing::TestWithParam<ResumedRunCase> {};
@@ -289,11 +291,13 @@ class ResumedRun : public ::testing::TestWithParam<ResumedRunCase> {};
 TEST_P(ResumedRun, EndsExactlyAsTheUninterruptedRun) {
     const GA_MODE mode = GetParam().mode;
     const bool constrained = GetParam().constrained;
-    const auto configure = [constrained](Solver& ga, GA_MODE m, ReportLog& log) {
+    const bool unit_free = GetParam().unit_free;
+    const auto configure = [constrained, unit_free](Solver& ga, GA_MODE m, ReportLog& log) {
         ::configure(ga, m, log);
         if (constrained) constrain(ga);
+        if (unit_free) ga.normalization_method = EA::NormalizationMethod::UnitFree;
     };
-    TemporaryFolder folder("resume_" + std::to_string(int(mode)) + (constrained ? "c" : ""));
+    TemporaryFolder folder("resume_" + std::to_string(int(mode)) + (constrained ? "c" : "") + (unit_free ? "u" : ""));
     const fs::path automatic = folder.path / "auto.ckpt";
     const fs::path manual = folder.path / "gen12.ckpt";
 
@@ -348,10 +352,12 @@ INSTANTIATE_TEST_SUITE_P(Modes, ResumedRun,
                          ::testing::Values(ResumedRunCase{GA_MODE::SOGA, false}, ResumedRunCase{GA_MODE::IGA, false},
                                            ResumedRunCase{GA_MODE::NSGA_III, false},
                                            ResumedRunCase{GA_MODE::SOGA, true},
-                                           ResumedRunCase{GA_MODE::NSGA_III, true}),
+                                           ResumedRunCase{GA_MODE::NSGA_III, true},
+                                           ResumedRunCase{GA_MODE::NSGA_III, false, true}),
                          [](const ::testing::TestParamInfo<ResumedRunCase>& info) {
                              return std::string(EA::mode_name(info.param.mode)) +
-                                    (info.param.constrained ? "_WithConstraints" : "");
+                                    (info.param.constrained ? "_WithConstraints" : "") +
+                                    (info.param.unit_free ? "_UnitFree" : "");
                          });
 
 // A step cut short by a stop request is dropped whole, and so is its checkpoint: the file keeps
@@ -444,7 +450,8 @@ TEST(CheckpointFile, IsReadableTextInAFixedOrder) {
     const std::vector<std::string> expected = {
         "ea-checkpoint", "mode", "tag", "population", "N_robj", "generation_step", "average_stall_count",
         "best_stall_count", "random_engine", "evaluations", "run_seconds", "ideal_objectives", "extreme_objectives",
-        "scalarized_objectives_min", "objective_range_best", "objective_range_worst", "reference_vector_divisions",
+        "scalarized_objectives_min", "objective_range_best", "objective_range_worst", "objective_range_nadir",
+        "reference_vector_divisions",
         "chosen_divisions", "divisions_chosen_for", "reference_vectors", "reference_vectors_divisions",
         "generations_so_abs", "summary", "members", "member", "sorted_indices", "fronts",
         "selection_chance_cumulative", "best_total_cost", "average_cost", "feasible_count",

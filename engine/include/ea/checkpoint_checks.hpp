@@ -126,11 +126,14 @@ Inconsistency unusable_many_objective_memory(const CheckpointState<GeneType, Mid
     if (!no_extremes && m.scalarized_objectives_min.size() != m.N_robj)
         return {"scalarized_objectives_min", "the memory holds " + std::to_string(m.scalarized_objectives_min.size()) +
                                                  " values for " + objectives};
-    for (const auto* range : {&m.objective_range.best, &m.objective_range.worst})
-        if (!range->empty() && range->size() != m.N_robj)
-            return {range == &m.objective_range.best ? "objective_range_best" : "objective_range_worst",
-                    "the range holds " + std::to_string(range->size()) + " values for " + objectives +
-                        " (none, or one per reduced objective)"};
+    const ObjectiveRange& range = m.objective_range;
+    using RangeField = std::pair<const char*, const std::vector<double>*>;
+    for (const auto& [field, values] : {RangeField{"objective_range_best", &range.best},
+                                        RangeField{"objective_range_worst", &range.worst},
+                                        RangeField{"objective_range_nadir", &range.nadir}})
+        if (!values->empty() && values->size() != m.N_robj)
+            return {field, "the range holds " + std::to_string(values->size()) + " values for " + objectives +
+                               " (none, or one per reduced objective)"};
     const auto int_max = static_cast<unsigned int>(std::numeric_limits<int>::max());
     for (const auto& [field, divisions] :
          {std::pair<const char*, unsigned int>{"reference_vector_divisions", s.reference_vector_divisions},

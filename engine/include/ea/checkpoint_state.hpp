@@ -74,6 +74,7 @@ void checkpoint_fields(Archive& ar, State& s) {
     if (ar.version() >= 2) {
         ar.numbers("objective_range_best", memory.objective_range.best);
         ar.numbers("objective_range_worst", memory.objective_range.worst);
+        ar.numbers("objective_range_nadir", memory.objective_range.nadir);
     }
     ar.number("reference_vector_divisions", s.reference_vector_divisions);
     ar.number("chosen_divisions", memory.chosen_divisions);

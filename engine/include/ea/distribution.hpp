@@ -413,8 +413,7 @@ struct SharedStageReport {
     int workers = 0;                        // woken for the stage
     unsigned int places_on_workers = 0;
     unsigned int places_on_calling_thread = 0;
-    double busy_seconds = 0.0;              // thread time spent making places, all threads
-    double calling_thread_seconds = 0.0;    // of it, the calling thread's
+    double calling_thread_seconds = 0.0;    // the calling thread's time in the stage
 };
 
 namespace distribution_detail {
@@ -447,11 +446,9 @@ int take_places_on_the_calling_thread(PoolStage& stage, WorkerPool& pool, TakePl
 }
 
 inline void add_to_report(const PoolStage& stage, SharedStageReport& report) {
-    for (int slot = 0; slot < stage.slot_count(); ++slot) {
-        report.busy_seconds += stage.seconds_of(slot);
-        if (slot == 0) report.calling_thread_seconds += stage.seconds_of(slot);
+    report.calling_thread_seconds += stage.seconds_of(0);
+    for (int slot = 0; slot < stage.slot_count(); ++slot)
         (slot == 0 ? report.places_on_calling_thread : report.places_on_workers) += stage.places_of(slot);
-    }
 }
 
 }  // namespace distribution_detail
@@ -461,7 +458,6 @@ void run_places_with_the_calling_thread_on(WorkerPool& pool, Action&& action, in
                                            int max_workers, Decide&& workers_to_wake, Refresh&& refresh,
                                            long idle_delay_us, StopRequested&& stop_requested,
                                            unsigned int& total_attempts, SharedStageReport& report) {
-    using Clock = std::chrono::steady_clock;
     if (N_add == 0 || stop_requested()) return;
     const int most = std::max(0, std::min<int>(max_workers, static_cast<int>(std::min<unsigned int>(N_add - 1, 1u << 20))));
     distribution_detail::PoolStage stage(most + 1);  // slot 0: the calling thread
@@ -477,15 +473,15 @@ void run_places_with_the_calling_thread_on(WorkerPool& pool, Action&& action, in
         stage.add_work(slot, 1, 0.0);
         return true;
     };
+    // Only the calling thread's time is measured: a place on a worker is slower by what the
+    // workers contend for, which says nothing of the place's own cost.
     const auto worker_job = [&](int worker) {
-        const auto start = Clock::now();
         try {
             while (take_place(worker + 1)) {
             }
         } catch (...) {
             stage.failure().record(std::current_exception());  // a failing stop_requested
         }
-        stage.add_work(worker + 1, 0, std::chrono::duration<double>(Clock::now() - start).count());
         pool.close_job();
     };
     report.workers = distribution_detail::take_places_on_the_calling_thread(stage, pool, take_place, worker_job,

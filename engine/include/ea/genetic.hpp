@@ -473,19 +473,18 @@ private:
     template <class> friend class Survival;
     template <class> friend class GenerationLoop;
     template <class> friend class RunCheckpoints;
+    template <class, class, class> friend class ManyObjectiveStages;
 
     Production<Genetic> production() { return Production<Genetic>(*this); }
     Survival<Genetic> survival() { return Survival<Genetic>(*this); }
     GenerationLoop<Genetic> loop() { return GenerationLoop<Genetic>(*this); }
     RunCheckpoints<Genetic> checkpoints() { return RunCheckpoints<Genetic>(*this); }
-    template <class, class, class> friend class ManyObjectiveStages;
 
     // Without write_member no save can be made; the settings' check says so.
     void save_checkpoint_if_due(StopReason stop) {
-        if (const auto* code = write_member.brought_in())
-            code->save_if_due(*this, stop);
-        else if (checkpoint_every > 0 && generation_step > 0 && generation_step % checkpoint_every == 0)
-            throw CheckpointNotWritten(generation_step, stop, checkpoint_settings_fault(*this));
+        if (!checkpoint_due(generation_step, checkpoint_every)) return;
+        if (const auto* code = write_member.brought_in()) return code->save_if_due(*this, stop);
+        throw CheckpointNotWritten(generation_step, stop, checkpoint_settings_fault(*this));
     }
 
     const auto& constrained_ranking() const {

@@ -3,9 +3,9 @@
 
 // Making the candidates of a generation: generation 0 from the user's solutions and init_genes,
 // the children of every later generation from two parents (drawn by the rank roulette, or by a
-// k-way tournament) by crossover and mutation. Both fill their places with one retry loop: a candidate the evaluator rejects is
-// thrown away and a new one is made for the same place, within tries_per_place_max tries,
-// until a stop is asked for.
+// k-way tournament) by crossover and mutation. Both fill their places with one retry loop: a
+// candidate the evaluator rejects is thrown away and a new one is made for the same place,
+// within tries_per_place_max tries, until a stop is asked for.
 //
 // The range actions run on the calling thread or on workers; they read the solver's settings,
 // callbacks and previous generation, and write only their own places and attempt counters

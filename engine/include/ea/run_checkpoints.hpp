@@ -20,6 +20,11 @@
 
 namespace EA {
 
+// Whether the automatic save (checkpoint_every) is due after generation `step`.
+inline bool checkpoint_due(int step, int checkpoint_every) {
+    return checkpoint_every > 0 && step > 0 && step % checkpoint_every == 0;
+}
+
 template <class Solver>
 class RunCheckpoints {
 public:
@@ -53,7 +58,7 @@ public:
     // fails leaves the generation standing and says so, with the stop test's verdict.
     void save_if_due(StopReason stop) {
         const int step = ga.generation_step;
-        if (ga.checkpoint_every <= 0 || step <= 0 || step % ga.checkpoint_every != 0) return;
+        if (!checkpoint_due(step, ga.checkpoint_every)) return;
         try {
             check_checkpoint_settings(ga);
             save(ga.checkpoint_path);

@@ -203,7 +203,7 @@ private:
         const double wall = std::chrono::duration<double>(Clock::now() - start).count() - calibration_seconds;
         const unsigned int places = report.places_on_workers + report.places_on_calling_thread;
         if (report.workers == 0)
-            use.record_place_time(places, report.busy_seconds - calibration_seconds);
+            use.record_place_time(places, report.calling_thread_seconds - calibration_seconds);
         else
             record_place_time_beside_workers(report, made_alone, alone_seconds, calibration_seconds);
         use.record_stage(places, report.workers, wall);
