@@ -52,17 +52,17 @@ using Generation = Solver::thisGenerationType;
 using Rnd01 = std::function<double(void)>;
 
 constexpr unsigned population = 12;
-// The runs whose checkpoints the edits start from: each mode, and the modes that rank by
-// constraints with a constraint that about half of the first members break.
+// The runs whose checkpoints the edits start from: each mode, the modes that rank by
+// constraints with a constraint that about half of the first members break, and NSGA_III with
+// the unit-free normalisation, whose memory holds the range and the nadir estimate too.
 struct Run {
     EA::GA_MODE mode;
     bool constrained;
+    bool unit_free;
 };
-constexpr Run runs[] = {{EA::GA_MODE::SOGA, false},
-                        {EA::GA_MODE::IGA, false},
-                        {EA::GA_MODE::NSGA_III, false},
-                        {EA::GA_MODE::SOGA, true},
-                        {EA::GA_MODE::NSGA_III, true}};
+constexpr Run runs[] = {{EA::GA_MODE::SOGA, false, false},    {EA::GA_MODE::IGA, false, false},
+                        {EA::GA_MODE::NSGA_III, false, false}, {EA::GA_MODE::SOGA, true, false},
+                        {EA::GA_MODE::NSGA_III, true, false},  {EA::GA_MODE::NSGA_III, false, true}};
 
 using ea_fuzz::finding;
 using ea_fuzz::tracing;
@@ -75,6 +75,7 @@ void configure(Solver& ga, Run run) {
     if (run.constrained)
         ga.calculate_constraint_violation = [](const Chromosome& X) { return std::max(0.0, gene(X.genes, 1) - 0.5); };
     ga.problem_mode = mode;
+    if (run.unit_free) ga.normalization_method = EA::NormalizationMethod::UnitFree;
     ga.population = population;
     ga.elite_count = 3;
     ga.crossover_fraction = 0.75;  // 9 children; in IGA 3 elites + 9 children = 12
