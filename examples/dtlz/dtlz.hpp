@@ -102,14 +102,7 @@ inline Point hypervolume_reference(int problem, int M) {
 // Hypervolume of the members of `front` that lie below the reference point (the others add
 // nothing); 0 when none does.
 inline double hypervolume(const Front& front, int problem, int M) {
-    const Point reference = hypervolume_reference(problem, M);
-    Front inside;
-    for (const Point& p : front) {
-        bool below = p.size() == reference.size();
-        for (std::size_t k = 0; below && k < p.size(); ++k) below = p[k] < reference[k];
-        if (below) inside.push_back(p);
-    }
-    return inside.empty() ? 0.0 : EA::indicators::hypervolume(inside, reference);
+    return EA::indicators::hypervolume_below(front, hypervolume_reference(problem, M));
 }
 
 struct RunSettings {

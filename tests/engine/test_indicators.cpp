@@ -127,6 +127,18 @@ TEST(Hypervolume, HandComputedCases) {
     }
 }
 
+// A run's front against a fixed reference point: the points beyond it (or on it, of another
+// size, with a NaN) dominate nothing of its box and are passed over; none left gives 0.
+TEST(Hypervolume, BelowTheReferencePointPassesOverThePointsBeyondIt) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Point reference = {3, 3};
+    EXPECT_DOUBLE_EQ(EA::indicators::hypervolume_below({{1, 2}, {4, 0}, {2, 3}, {0, nan}, {0, 0, 0}, {2, 1}}, reference),
+                     3.0);
+    EXPECT_EQ(EA::indicators::hypervolume_below({{4, 0}, {0, 3}}, reference), 0.0);
+    EXPECT_EQ(EA::indicators::hypervolume_below({}, reference), 0.0);
+    EXPECT_THROW(EA::indicators::hypervolume_below({{0, 0}}, {1, nan}), std::invalid_argument);
+}
+
 // On real-valued fronts the paths must agree with each other: the order of points and of
 // objectives does not matter, and an objective that every point shares at 0, with the
 // reference at 1, leaves the volume as it was (so the recursion over 4 and 5 objectives is

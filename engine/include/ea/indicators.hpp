@@ -92,13 +92,17 @@ inline void require_points(const char* who, const char* set_name, const Front& p
     }
 }
 
-// The reference point is finite, and every point lies strictly below it in every objective.
-inline void require_dominated_reference(const char* who, const Front& points, const Point& reference) {
+inline void require_reference_point(const char* who, const Point& reference) {
     if (reference.empty()) indicator_error(who, "the reference point has no objectives");
     for (std::size_t k = 0; k < reference.size(); ++k)
         if (!std::isfinite(reference[k]))
             indicator_error(who, "the reference point has the value " + EA::detail::shortest_text(reference[k]) +
                                      " at objective " + std::to_string(k) + "; every value must be finite");
+}
+
+// The reference point is finite, and every point lies strictly below it in every objective.
+inline void require_dominated_reference(const char* who, const Front& points, const Point& reference) {
+    require_reference_point(who, reference);
     require_points(who, "point set", points, reference.size());
     for (std::size_t i = 0; i < points.size(); ++i)
         for (std::size_t k = 0; k < reference.size(); ++k)
@@ -492,6 +496,21 @@ inline double hypervolume(const Front& points, const Point& reference_point) {
     detail::require_dominated_reference("hypervolume", points, reference_point);
     detail::Hypervolume volume;
     return volume(detail::rows_of(points, reference_point.size()), reference_point.data());
+}
+
+// The hypervolume of those points that lie strictly below the reference point in every
+// objective; the others (beyond it, of another size, with a NaN) dominate nothing of its box.
+// 0 when none does. For a run's front against a fixed reference point, which some members of
+// an early front lie beyond.
+inline double hypervolume_below(const Front& points, const Point& reference_point) {
+    detail::require_reference_point("hypervolume_below", reference_point);
+    Front inside;
+    for (const Point& p : points) {
+        bool below = p.size() == reference_point.size();
+        for (std::size_t k = 0; below && k < p.size(); ++k) below = p[k] < reference_point[k];
+        if (below) inside.push_back(p);
+    }
+    return inside.empty() ? 0.0 : hypervolume(inside, reference_point);
 }
 
 inline std::vector<double> hypervolume_contributions(const Front& points, const Point& reference_point) {

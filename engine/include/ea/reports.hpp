@@ -285,15 +285,8 @@ inline void add_indicators(GenerationSummary& summary, const std::vector<std::ve
         if (f.size() != M)
             throw std::runtime_error(std::string(who) + ": the first front's members have " + std::to_string(f.size()) +
                                      " objectives, the indicator reference " + std::to_string(M));
-    if (!reference.hypervolume_point.empty()) {
-        std::vector<std::vector<double>> inside;
-        for (const std::vector<double>& f : front) {
-            bool below = true;
-            for (std::size_t k = 0; k < M; ++k) below = below && f[k] < reference.hypervolume_point[k];
-            if (below) inside.push_back(f);
-        }
-        summary.hypervolume = inside.empty() ? 0.0 : indicators::hypervolume(inside, reference.hypervolume_point);
-    }
+    if (!reference.hypervolume_point.empty())
+        summary.hypervolume = indicators::hypervolume_below(front, reference.hypervolume_point);
     if (!reference.igd_set.empty())
         summary.igd =
             front.empty() ? std::numeric_limits<double>::infinity() : indicators::igd(front, reference.igd_set);
